@@ -1,0 +1,54 @@
+# Shared build helpers for the subsystems.
+
+set(LVX_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wno-missing-field-initializers)
+if(LVX_WERROR)
+  list(APPEND LVX_WARNINGS -Werror)
+endif()
+
+# lvx_library(name [SHARED] SOURCES ... DEPS ...): one subsystem library.
+function(lvx_library name)
+  cmake_parse_arguments(A "SHARED" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  if(A_SHARED)
+    add_library(${name} SHARED ${A_SOURCES})
+    set_target_properties(${name} PROPERTIES
+      LIBRARY_OUTPUT_DIRECTORY ${LVX_PROGRAM_DIR}
+      BUILD_RPATH "\$ORIGIN" INSTALL_RPATH "\$ORIGIN")
+  else()
+    add_library(${name} STATIC ${A_SOURCES})
+  endif()
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${LVX_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+endfunction()
+
+# lvx_plugin(name SOURCES ... DEPS ...): a plug-in loaded by name at run time,
+# built as <program folder>/plugins/<name>.so (no "lib" prefix).
+function(lvx_plugin name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} MODULE ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES
+    PREFIX "" OUTPUT_NAME ${name}
+    LIBRARY_OUTPUT_DIRECTORY ${LVX_PLUGIN_DIR}
+    BUILD_RPATH "\$ORIGIN/.." INSTALL_RPATH "\$ORIGIN/.."
+    CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${LVX_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+endfunction()
+
+# lvx_test(name SOURCES ... DEPS ...): a GoogleTest program registered with CTest.
+function(lvx_test name)
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${LVX_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES BUILD_RPATH "${LVX_PROGRAM_DIR}")
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
+  gtest_discover_tests(${name}
+    PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT}
+               ENVIRONMENT "LVX_PROGRAM_DIR=${LVX_PROGRAM_DIR}"
+    DISCOVERY_TIMEOUT 60)
+endfunction()

@@ -1,0 +1,64 @@
+#pragma once
+// Files on the host and the device paths the player uses.
+//
+// Device paths use '\' or '/' as separators. A path that starts with
+// "\Storage Card" or "\SDMMC Disk" (any case) maps through the mount table kept
+// in the registry store (HKEY_CURRENT_USER "software\Lumivexor\mounts"; the
+// defaults are the user's music folder and /media); every other path is used
+// as a host path with '\' turned into '/'.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/text.h"
+
+namespace plat {
+
+// Host path for a device path.
+std::string hostPath(WView devicePath);
+
+class File {
+ public:
+  enum class Mode { Read, Write };
+  File() = default;
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Opens a device path (mapped with hostPath). Write creates or truncates.
+  bool open(WView devicePath, Mode mode = Mode::Read);
+  bool openHost(const std::string& hostPathName, Mode mode = Mode::Read);
+  bool isOpen() const { return fd_ >= 0; }
+  // Bytes read (0 at the end or on an error).
+  size_t read(void* buffer, size_t count);
+  size_t write(const void* buffer, size_t count);
+  // origin: 0 start, 1 current, 2 end. Returns the new position or -1.
+  int64_t seek(int64_t offset, int origin);
+  int64_t size() const;
+  void close();
+
+ private:
+  int fd_ = -1;
+};
+
+// Whole-file helpers on host paths. readWholeFile refuses files above maxBytes.
+std::optional<std::vector<uint8_t>> readWholeFile(const std::string& hostPathName,
+                                                  size_t maxBytes = 64u << 20);
+// Writes a temporary file beside the target, syncs it and renames it over the
+// target, so a crash leaves either the old or the new contents, never a mix.
+bool writeFileAtomic(const std::string& hostPathName, const void* data, size_t size);
+bool fileExists(const std::string& hostPathName);
+
+// One entry of a folder listing (FindFirstFile / FindNextFile).
+struct FolderEntry {
+  WString name;
+  bool isFolder = false;
+};
+// Lists a device folder in the order the file system reports it, without "."
+// and "..". Returns nothing when the folder cannot be enumerated.
+std::optional<std::vector<FolderEntry>> listFolder(WView devicePath);
+
+}  // namespace plat
