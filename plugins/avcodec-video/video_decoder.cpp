@@ -1,0 +1,116 @@
+// A video decoder plug-in over libavcodec: "DecodeInit" opens and closes the
+// decoder, "DecodeFrame" decodes one compressed frame into planar 4:2:0
+// planes. The codec is fixed when the plug-in is built (LVX_CODEC_NAME).
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "codecs/decoder_api.h"
+#include "plugins/avcodec-video/picture_store.h"
+#include "plugins/plugin_export.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/log.h>
+}
+
+namespace {
+
+constexpr int kMaxSide = 4096;                 // larger pictures are refused at open
+constexpr int32_t kMaxFrameBytes = 16 << 20;  // no compressed frame is larger
+
+struct Decoder {
+  std::mutex lock;  // DecodeInit and DecodeFrame may come from different threads
+  AVCodecContext* ctx = nullptr;
+  AVPacket* packet = nullptr;
+  AVFrame* frame = nullptr;
+  std::vector<uint8_t> input;  // the frame with the zero padding libavcodec reads past the end
+  PictureStore pictures;
+
+  void close() {
+    avcodec_free_context(&ctx);
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    pictures.reset(0, 0);
+  }
+
+  bool open(const PictureDesc& desc) {
+    close();
+    if (desc.width <= 0 || desc.height <= 0 || desc.width > kMaxSide || desc.height > kMaxSide)
+      return false;
+    const AVCodec* codec = avcodec_find_decoder_by_name(LVX_CODEC_NAME);
+    if (codec == nullptr) return false;
+    ctx = avcodec_alloc_context3(codec);
+    packet = av_packet_alloc();
+    frame = av_frame_alloc();
+    if (!ctx || !packet || !frame) return close(), false;
+    // Streams without headers (MS-MPEG-4) take their size from the container.
+    ctx->width = ctx->coded_width = desc.width;
+    ctx->height = ctx->coded_height = desc.height;
+    // Slice threads only: one frame in, its picture out, with no added delay.
+    ctx->thread_type = FF_THREAD_SLICE;
+    ctx->thread_count = 0;
+    if (avcodec_open2(ctx, codec, nullptr) < 0) return close(), false;
+    pictures.reset(desc.width, desc.height);
+    return true;
+  }
+
+  // Feeds one frame and collects every picture it yields; the last becomes
+  // current unless none is wanted.
+  bool decode(const uint8_t* data, int32_t size, int32_t mode) {
+    // Mode 0 needs no picture: frames nothing refers to may be skipped. A late
+    // frame (mode 1) may skip the loop filter except on key frames.
+    ctx->skip_frame = mode == kDecodeOnly ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+    ctx->skip_loop_filter = mode == kDecodeLate ? AVDISCARD_NONKEY : AVDISCARD_DEFAULT;
+    input.assign(data, data + size);
+    input.resize(static_cast<size_t>(size) + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    packet->data = input.data();
+    packet->size = size;
+    int rc = avcodec_send_packet(ctx, packet);
+    av_packet_unref(packet);
+    if (rc < 0 && rc != AVERROR(EAGAIN)) {
+      drain(mode);  // pictures from earlier frames may still be waiting
+      return false;
+    }
+    return drain(mode);
+  }
+
+  bool drain(int32_t mode) {
+    bool got = false;
+    while (avcodec_receive_frame(ctx, frame) == 0) {
+      if (mode != kDecodeOnly && !(frame->flags & AV_FRAME_FLAG_CORRUPT) && pictures.push(frame))
+        got = true;
+      av_frame_unref(frame);
+    }
+    return got;
+  }
+};
+
+Decoder decoder;
+
+}  // namespace
+
+// flags 0x8000: open for the picture desc describes; 0x10000: close.
+LVX_EXPORT int32_t DecodeInit(int32_t, int32_t flags, PictureDesc* desc, int32_t) {
+  std::lock_guard guard(decoder.lock);
+  if (flags == kDecodeOpen) {
+    av_log_set_level(AV_LOG_QUIET);  // broken frames are expected; there is no log to show
+    if (desc == nullptr || !decoder.open(*desc)) decoder.close();
+  } else if (flags == kDecodeClose) {
+    decoder.close();
+  }
+  return 0;
+}
+
+// Nonzero when a picture is in the record. Broken data gives 0.
+LVX_EXPORT int32_t DecodeFrame(const uint8_t* frame, int32_t size, PictureRecord* record,
+                               int32_t mode) {
+  std::lock_guard guard(decoder.lock);
+  // A dropped frame has length 0; an empty packet would start a flush.
+  if (decoder.ctx == nullptr || frame == nullptr || record == nullptr || size <= 0 ||
+      size > kMaxFrameBytes)
+    return 0;
+  if (!decoder.decode(frame, size, mode) || mode == kDecodeOnly) return 0;
+  decoder.pictures.fill(record);
+  return 1;
+}

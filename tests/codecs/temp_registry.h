@@ -1,0 +1,36 @@
+#pragma once
+// Test helper: a registry store in a temporary config folder, filled from
+// .reg text, so tests never touch the user's files.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/registry.h"
+
+namespace lvxtest {
+
+class TempRegistry {
+ public:
+  TempRegistry() {
+    char pattern[] = "/tmp/lvx-codecs-XXXXXX";
+    dir_ = mkdtemp(pattern);
+    setenv("LUMIVEXOR_CONFIG_DIR", dir_.c_str(), 1);
+    plat::registry::resetForTests();
+  }
+  ~TempRegistry() {
+    plat::registry::resetForTests();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  void load(const std::string& body) {
+    ASSERT_TRUE(plat::registry::importText("Windows Registry Editor Version 5.00\n\n" + body))
+        << body;
+  }
+
+ private:
+  std::string dir_;
+};
+
+}  // namespace lvxtest
