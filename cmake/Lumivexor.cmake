@@ -47,8 +47,16 @@ function(lvx_test name)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
-  gtest_discover_tests(${name}
-    PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT}
-               ENVIRONMENT "LVX_PROGRAM_DIR=${LVX_PROGRAM_DIR}"
-    DISCOVERY_TIMEOUT 60)
+  # The program folder, and (unless a test makes its own) config, state and
+  # runtime folders inside the build tree, never the user's.
+  set(home ${CMAKE_BINARY_DIR}/test-home)
+  string(JOIN "\\;" LVX_TEST_ENV
+    "LVX_PROGRAM_DIR=${LVX_PROGRAM_DIR}" "LUMIVEXOR_CONFIG_DIR=${home}/config"
+    "LUMIVEXOR_STATE_DIR=${home}/state" "LUMIVEXOR_RUNTIME_DIR=${home}/runtime")
+  set(props TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${LVX_TEST_ENV}")
+  if(A_LABELS)
+    string(JOIN "\\;" labels ${A_LABELS})
+    list(APPEND props LABELS "${labels}")
+  endif()
+  gtest_discover_tests(${name} PROPERTIES ${props} DISCOVERY_TIMEOUT 60)
 endfunction()

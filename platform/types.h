@@ -21,5 +21,7 @@ struct Module;  // a loaded library; see library.h
 using HMODULE = Module*;
 
 constexpr DWORD INFINITE = 0xFFFFFFFFu;
+constexpr BOOL TRUE = 1;
+constexpr BOOL FALSE = 0;
 
 }  // namespace plat
