@@ -38,7 +38,8 @@ struct Decoder {
     close();
     if (desc.width <= 0 || desc.height <= 0 || desc.width > kMaxSide || desc.height > kMaxSide)
       return false;
-    const AVCodec* codec = avcodec_find_decoder_by_name(LVX_CODEC_NAME);
+    const AVCodecDescriptor* family = avcodec_descriptor_get_by_name(LVX_CODEC_NAME);
+    const AVCodec* codec = family ? avcodec_find_decoder(family->id) : nullptr;
     if (codec == nullptr) return false;
     ctx = avcodec_alloc_context3(codec);
     packet = av_packet_alloc();

@@ -3,6 +3,8 @@
 // .reg text, so tests never touch the user's files.
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -23,6 +25,17 @@ class TempRegistry {
     plat::registry::resetForTests();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
+  }
+  // The program folder's default.reg, as a first run seeds the store, and
+  // the program folder itself so its plug-ins load by name.
+  void loadDefaults() {
+    const char* program = std::getenv("LVX_PROGRAM_DIR");
+    ASSERT_NE(program, nullptr);
+    setenv("LUMIVEXOR_PROGRAM_DIR", program, 1);
+    std::ifstream in(std::string(program) + "/default.reg", std::ios::binary);
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(text.empty());
+    ASSERT_TRUE(plat::registry::importText(text));
   }
   void load(const std::string& body) {
     ASSERT_TRUE(plat::registry::importText("Windows Registry Editor Version 5.00\n\n" + body))
