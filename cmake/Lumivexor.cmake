@@ -48,14 +48,16 @@ function(lvx_test name)
     set(A_TIMEOUT 300)
   endif()
   # The program folder, and (unless a test makes its own) config, state and
-  # runtime folders inside the build tree, never the user's.
+  # runtime folders inside the build tree, never the user's. CMake 3.25's test
+  # discovery splits every list-valued test property into separate words, so
+  # the variables go through env(1) as the test's launcher, and several labels
+  # become one comma-joined label (ctest -L/-LE match labels as regexes).
   set(home ${CMAKE_BINARY_DIR}/test-home)
-  string(JOIN "\\;" LVX_TEST_ENV
-    "LVX_PROGRAM_DIR=${LVX_PROGRAM_DIR}" "LUMIVEXOR_CONFIG_DIR=${home}/config"
-    "LUMIVEXOR_STATE_DIR=${home}/state" "LUMIVEXOR_RUNTIME_DIR=${home}/runtime")
-  set(props TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${LVX_TEST_ENV}")
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+    "env;LVX_PROGRAM_DIR=${LVX_PROGRAM_DIR};LUMIVEXOR_CONFIG_DIR=${home}/config;LUMIVEXOR_STATE_DIR=${home}/state;LUMIVEXOR_RUNTIME_DIR=${home}/runtime")
+  set(props TIMEOUT ${A_TIMEOUT})
   if(A_LABELS)
-    string(JOIN "\\;" labels ${A_LABELS})
+    string(JOIN "," labels ${A_LABELS})
     list(APPEND props LABELS "${labels}")
   endif()
   gtest_discover_tests(${name} PROPERTIES ${props} DISCOVERY_TIMEOUT 60)
