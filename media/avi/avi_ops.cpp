@@ -1,0 +1,255 @@
+// The built-in AVI reader's entry points: Open and Close, frame and audio
+// reads through the indexes, seeks and the position.
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "media/avi/avi_reader.h"
+#include "media/reader.h"
+#include "platform/library.h"
+#include "platform/text.h"
+#include "platform/threads.h"
+
+namespace media::avi {
+
+Reader reader;
+
+namespace {
+
+// The position words are read by other threads without the lock (the
+// playback loop, the seek bar), so they are accessed as atomics.
+int32_t load(int32_t& field) { return std::atomic_ref<int32_t>(field).load(std::memory_order_relaxed); }
+void store(int32_t& field, int32_t value) {
+  std::atomic_ref<int32_t>(field).store(value, std::memory_order_relaxed);
+}
+
+class LockGuard {
+ public:
+  LockGuard() { plat::WaitForSingleObject(reader.readerLock, plat::INFINITE); }
+  ~LockGuard() { plat::ReleaseMutex(reader.readerLock); }
+  LockGuard(const LockGuard&) = delete;
+  LockGuard& operator=(const LockGuard&) = delete;
+};
+
+void readAt(int32_t position, void* buffer, int32_t count) {
+  LockGuard lock;
+  reader.inputSeek(position, 0);
+  reader.inputRead(buffer, count);
+}
+
+int32_t aviClose() {
+  if (reader.input == nullptr) return 1;
+  reader.inputClose();
+  freeIndexes();
+  if (reader.readerLock != nullptr) plat::CloseHandle(reader.readerLock);
+  reader.readerLock = nullptr;
+  plat::FreeLibrary(reader.input);
+  reader.input = nullptr;
+  return 1;
+}
+
+template <typename Fn>
+bool resolve(Fn& fn, const char* name) {
+  fn = reinterpret_cast<Fn>(plat::GetProcAddress(reader.input, name));
+  return fn != nullptr;
+}
+
+int32_t aviOpen(const char16_t* path, int32_t useCache, int32_t cacheSize, MediaInfo** info) {
+  // Guard: an Open without the Close before it would leak the input library
+  // and both indexes.
+  aviClose();
+  std::memset(&reader.info, 0, sizeof reader.info);
+  reader.videoFound = reader.audioFound = false;
+  reader.videoIndexCount = 0;
+  reader.droppedOversize = 0;
+  // Guard: a path cut to the 200-unit field would open a different file.
+  if (path == nullptr || plat::wlen(path) >= std::size(reader.info.path)) return 0;
+  plat::wcopy(reader.info.path, plat::WView(path));
+  reader.info.useCache = useCache;
+  reader.cacheSize = cacheSize;
+  reader.input = plat::LoadLibrary(useCache != 0 ? u"InputMediaCache.dll" : u"InputMedia.dll");
+  if (reader.input == nullptr) return 0;
+  // All four entries or none: a library missing one is not an input layer.
+  if (!resolve(reader.inputRead, "InputMediaRead") || !resolve(reader.inputSeek, "InputMediaSeek") ||
+      !resolve(reader.inputOpen, "InputMediaOpen") || !resolve(reader.inputClose, "InputMediaClose")) {
+    plat::FreeLibrary(reader.input);
+    reader.input = nullptr;
+    return 0;
+  }
+  reader.mediaSize = reader.inputOpen(reader.info.path, 0, 0, -1, 1000000);
+  // Guard: a negative size from the layer would turn every range check around.
+  if (reader.mediaSize <= 0) {
+    plat::FreeLibrary(reader.input);
+    reader.input = nullptr;
+    return 0;
+  }
+  reader.readerLock = plat::CreateMutex(nullptr, 0, nullptr);
+  const int32_t result = headerCheck() != 0 ? parse() : 0;
+  if (info != nullptr) *info = &reader.info;
+  return result;
+}
+
+int32_t aviReadVideoFrame(uint8_t* buffer, int32_t mayDrop) {
+  const int32_t frame = load(reader.info.currentFrame);
+  // Past the index (a truncated file, or the look-ahead at the last frame)
+  // there is nothing to read: the video has ended.
+  if (reader.input == nullptr || frame < 0 || frame >= reader.videoIndexCount) return -1;
+  if (mayDrop != 0 && frame + 1 < reader.videoIndexCount && reader.videoIndex[frame + 1].keyFrame) {
+    store(reader.info.currentFrame, frame + 1);
+    return 0;
+  }
+  const VideoIndexEntry entry = reader.videoIndex[frame];
+  store(reader.info.currentFrame, frame + 1);
+  // Guard: a chunk longer than the compressed-frame buffer is dropped, never
+  // copied past its end.
+  if (entry.size > kCompressedFrameBufferSize) {
+    reader.droppedOversize.fetch_add(1, std::memory_order_relaxed);
+    return 0;
+  }
+  readAt(entry.position, buffer, entry.size);
+  return entry.size;
+}
+
+int32_t aviReadAudio(uint8_t* buffer, int32_t count) {
+  MediaInfo& info = reader.info;
+  if (count <= 0 || reader.input == nullptr || reader.audioIndex == nullptr) return 0;
+  int32_t chunk = load(info.audioChunk);
+  int32_t offset = load(info.audioChunkOffset);
+  int32_t delivered = 0;
+  while (delivered < count && chunk >= 0 && chunk < info.audioChunkCount) {
+    const AudioIndexEntry& entry = reader.audioIndex[chunk];
+    const int32_t remaining = entry.size - offset;
+    if (remaining <= 0) {
+      if (chunk >= info.audioChunkCount - 1) break;
+      ++chunk;
+      offset = 0;
+      continue;
+    }
+    const int32_t take = std::min(remaining, count - delivered);
+    readAt(entry.position + offset, buffer + delivered, take);
+    offset += take;
+    delivered += take;
+  }
+  store(info.audioChunk, chunk);
+  store(info.audioChunkOffset, offset);
+  return delivered;
+}
+
+// Moves the audio read position to a byte of the concatenated audio.
+int32_t audioLocate(int64_t position) {
+  MediaInfo& info = reader.info;
+  if (reader.audioIndex == nullptr || info.audioChunkCount <= 0) return -1;
+  if (position < 0) position = 0;
+  int32_t low = 0;
+  int32_t high = info.audioChunkCount;
+  while (low < high - 1) {
+    const int32_t middle = low + (high - low) / 2;
+    if (reader.audioIndex[middle].startByte > position) {
+      high = middle;
+    } else {
+      low = middle;
+    }
+  }
+  const AudioIndexEntry& entry = reader.audioIndex[low];
+  // Small chunks always restart at their first byte.
+  const int64_t offset = entry.size > 1000 ? position - entry.startByte : 0;
+  store(info.audioChunk, low);
+  store(info.audioChunkOffset, static_cast<int32_t>(std::clamp<int64_t>(offset, 0, entry.size)));
+  return 0;
+}
+
+// The audio byte for a fraction of the item, pushed off a 4-byte boundary
+// the way the player has always done it (4k+1 -> 4k+2, 4k+3 -> 4k+6).
+int64_t audioByteAt(double fraction) {
+  const double exact = fraction * reader.info.audioBytes;
+  int64_t byte = exact > 0 ? static_cast<int64_t>(std::min(exact, static_cast<double>(INT32_MAX))) : 0;
+  return byte + byte % 4;
+}
+
+int32_t bytesLeft(int64_t audioByte) {
+  return static_cast<int32_t>(std::max<int64_t>(reader.info.audioBytes - audioByte, 0));
+}
+
+int32_t aviSeek(int32_t position, int32_t isFrameNumber) {
+  MediaInfo& info = reader.info;
+  if (reader.input == nullptr) return 1;
+  LockGuard lock;
+  // 64-bit: frameCount * position overflows 32 bits for long files.
+  int64_t target = isFrameNumber != 0 ? position : static_cast<int64_t>(info.frameCount) * position / 100;
+  // Guard: the key-frame search reads the index, so it starts inside it.
+  target = std::clamp<int64_t>(target, 0, std::max(reader.videoIndexCount - 1, 0));
+  if (reader.videoIndexCount > 0) {
+    while (target > 0 && reader.videoIndex[target].keyFrame == 0) --target;
+  }
+  store(info.currentFrame, static_cast<int32_t>(target));
+  // Any audio stream counts, stream 0 included.
+  if (!reader.audioFound) return 1;
+  // An audio-only file seeks through its sound by the same percentage.
+  const double fraction = info.frameCount > 0 ? static_cast<double>(target) / info.frameCount
+                          : isFrameNumber != 0 ? 0.0
+                                               : position / 100.0;
+  const int64_t audioByte = audioByteAt(fraction);
+  if (audioLocate(audioByte) == 0) {
+    const AudioIndexEntry& audio = reader.audioIndex[load(info.audioChunk)];
+    int64_t at = static_cast<int64_t>(audio.position) + load(info.audioChunkOffset);
+    if (reader.videoIndexCount > 0) at = std::min<int64_t>(at, reader.videoIndex[target].position);
+    reader.inputSeek(static_cast<int32_t>(at), 0);
+  } else if (reader.videoIndexCount > 0) {
+    reader.inputSeek(reader.videoIndex[target].position, 0);
+  }
+  return bytesLeft(audioByte);
+}
+
+int32_t aviSyncAudioToVideo() {
+  MediaInfo& info = reader.info;
+  if (!reader.audioFound || reader.input == nullptr) return info.audioBytes;
+  LockGuard lock;
+  if (info.frameCount <= 0) {
+    // Without video the audio position is its own; nothing to re-align.
+    const int32_t chunk = load(info.audioChunk);
+    if (reader.audioIndex == nullptr || chunk >= info.audioChunkCount) return 0;
+    return bytesLeft(static_cast<int64_t>(reader.audioIndex[chunk].startByte) + load(info.audioChunkOffset));
+  }
+  const int64_t audioByte = audioByteAt(static_cast<double>(load(info.currentFrame)) / info.frameCount);
+  audioLocate(audioByte);
+  return bytesLeft(audioByte);
+}
+
+double aviGetPositionPercent() {
+  const MediaInfo& info = reader.info;
+  if (info.frameCount > 0) return load(reader.info.currentFrame) * 100.0 / info.frameCount;
+  // Audio only: the seek bar follows the sound.
+  const int32_t chunk = load(reader.info.audioChunk);
+  if (info.audioBytes <= 0 || reader.audioIndex == nullptr || chunk < 0 || chunk >= info.audioChunkCount) {
+    return 0.0;
+  }
+  const int64_t at = static_cast<int64_t>(reader.audioIndex[chunk].startByte) + load(reader.info.audioChunkOffset);
+  return at * 100.0 / info.audioBytes;
+}
+
+int32_t aviIsKeyFrame(int32_t frame) {
+  // Guard: a frame number outside the index is no key frame.
+  if (frame < 0 || frame >= reader.videoIndexCount) return 0;
+  return reader.videoIndex[frame].keyFrame;
+}
+
+}  // namespace
+
+int32_t droppedOversizeFrames() { return reader.droppedOversize.load(std::memory_order_relaxed); }
+
+}  // namespace media::avi
+
+namespace media {
+
+void initializeAviReader(ReaderOps* ops) {
+  ops->Open = avi::aviOpen;
+  ops->ReadAudio = avi::aviReadAudio;
+  ops->ReadVideoFrame = avi::aviReadVideoFrame;
+  ops->Seek = avi::aviSeek;
+  ops->SyncAudioToVideo = avi::aviSyncAudioToVideo;
+  ops->GetPositionPercent = avi::aviGetPositionPercent;
+  ops->Close = avi::aviClose;
+  ops->IsKeyFrame = avi::aviIsKeyFrame;
+}
+
+}  // namespace media

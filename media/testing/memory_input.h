@@ -1,0 +1,37 @@
+#pragma once
+// An input layer that serves one medium from memory, for tests and fuzzers.
+// While a MemoryInput lives it is registered in the in-process library table
+// as "InputMedia.dll" and "InputMediaCache.dll", so the built-in AVI reader's
+// real loading path runs against it. One instance at a time.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace media::testing {
+
+struct MemoryInputStats {
+  int opens = 0;
+  int closes = 0;
+  int reads = 0;
+  int emptyReads = 0;       // reads asking for 0 bytes
+  int32_t openArgs[2] = {};  // the last two numbers given to InputMediaOpen
+  std::u16string path;       // the last path opened
+  std::u16string library;    // "InputMedia.dll" or "InputMediaCache.dll", the last opened through
+};
+
+class MemoryInput {
+ public:
+  explicit MemoryInput(std::vector<uint8_t> bytes = {});
+  ~MemoryInput();
+  MemoryInput(const MemoryInput&) = delete;
+  MemoryInput& operator=(const MemoryInput&) = delete;
+
+  // Replaces the medium (takes effect at the next open).
+  void setBytes(std::vector<uint8_t> bytes);
+  // While set, InputMediaOpen reports that the medium cannot be opened.
+  void setOpenFails(bool fails);
+  MemoryInputStats stats() const;
+  void resetStats();
+};
+
+}  // namespace media::testing
