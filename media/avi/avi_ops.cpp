@@ -182,8 +182,9 @@ int32_t aviSeek(int32_t position, int32_t isFrameNumber) {
     while (target > 0 && reader.videoIndex[target].keyFrame == 0) --target;
   }
   store(info.currentFrame, static_cast<int32_t>(target));
-  // Any audio stream counts, stream 0 included.
-  if (!reader.audioFound) return 1;
+  // Any audio stream counts, stream 0 included; one without chunks has no
+  // sound to seek in and answers as a file without audio.
+  if (!reader.audioFound || reader.audioIndex == nullptr) return 1;
   // An audio-only file seeks through its sound by the same percentage.
   const double fraction = info.frameCount > 0 ? static_cast<double>(target) / info.frameCount
                           : isFrameNumber != 0 ? 0.0
