@@ -21,13 +21,22 @@ using MMRESULT = uint32_t;
 
 constexpr MMRESULT MMSYSERR_NOERROR = 0;
 constexpr MMRESULT MMSYSERR_ERROR = 1;
+constexpr MMRESULT MMSYSERR_BADDEVICEID = 2;
+constexpr MMRESULT MMSYSERR_ALLOCATED = 4;
 constexpr MMRESULT MMSYSERR_INVALHANDLE = 5;
 constexpr MMRESULT MMSYSERR_NODRIVER = 6;
+constexpr MMRESULT MMSYSERR_NOMEM = 7;
+constexpr MMRESULT MMSYSERR_INVALFLAG = 10;
+constexpr MMRESULT MMSYSERR_INVALPARAM = 11;
 constexpr MMRESULT WAVERR_BADFORMAT = 32;
+constexpr MMRESULT WAVERR_STILLPLAYING = 33;
 constexpr MMRESULT WAVERR_UNPREPARED = 34;
 
 constexpr uint32_t WAVE_MAPPER = 0xFFFFFFFFu;
+constexpr DWORD CALLBACK_NULL = 0x00000000;
 constexpr DWORD CALLBACK_FUNCTION = 0x00030000;
+constexpr DWORD CALLBACK_TYPEMASK = 0x00070000;
+constexpr DWORD WAVE_FORMAT_QUERY = 0x0001;  // only check the format; open nothing
 constexpr DWORD WAVE_MAPPED = 0x0004;
 constexpr uint32_t WOM_OPEN = 0x3BB, WOM_CLOSE = 0x3BC, WOM_DONE = 0x3BD;  // WOM_DONE = 957
 
@@ -54,18 +63,33 @@ struct WAVEHDR {
   uintptr_t reserved;
 };
 
-// callback(device, message, instance, WAVEHDR* as param1, 0)
+// callback(device, message, instance, WAVEHDR* as param1, 0). It runs on the
+// device's own thread, never with a device lock held, so it may call
+// waveOutUnprepareHeader and waveOutWrite. It receives WOM_OPEN first,
+// WOM_DONE for every block in the order written, and WOM_CLOSE last.
 using WaveOutCallback = void (*)(HWAVEOUT device, uint32_t message, uintptr_t instance,
                                  uintptr_t param1, uintptr_t param2);
 
+// deviceId is WAVE_MAPPER or 0; the format is PCM, 1 or 2 channels, 16 bits,
+// block alignment and byte rate consistent. WAVERR_BADFORMAT for any other
+// format or a sample rate the device refuses. flags: CALLBACK_FUNCTION or
+// CALLBACK_NULL, optionally WAVE_MAPPED.
 MMRESULT waveOutOpen(HWAVEOUT* device, uint32_t deviceId, const WAVEFORMATEX* format,
                      WaveOutCallback callback, uintptr_t instance, DWORD flags);
 MMRESULT waveOutPrepareHeader(HWAVEOUT device, WAVEHDR* header, uint32_t headerSize);
+// WAVERR_STILLPLAYING while the block is queued.
 MMRESULT waveOutUnprepareHeader(HWAVEOUT device, WAVEHDR* header, uint32_t headerSize);
+// Queues a prepared block (WAVERR_UNPREPARED otherwise) behind the others.
 MMRESULT waveOutWrite(HWAVEOUT device, WAVEHDR* header, uint32_t headerSize);
+// While paused no block completes; blocks written meanwhile wait.
 MMRESULT waveOutPause(HWAVEOUT device);
 MMRESULT waveOutRestart(HWAVEOUT device);
+// Drops what is not yet played and returns every queued block, in order,
+// through the callback; all those callbacks have run when it returns. A
+// paused device stays paused.
 MMRESULT waveOutReset(HWAVEOUT device);
+// Blocks still queued come back as with waveOutReset, then WOM_CLOSE; the
+// handle is invalid afterwards. Refused (MMSYSERR_ERROR) from the callback.
 MMRESULT waveOutClose(HWAVEOUT device);
 // Device 0 (or a handle cast to an id) is the default device; the volume
 // word persists across opens.

@@ -1,0 +1,91 @@
+// Which back end the next waveOutOpen uses: the host's configuration, else
+// the environment, else SDL.
+#include <charconv>
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/audio/config.h"
+#include "platform/audio/driver.h"
+#include "platform/audio/wav_file.h"
+
+namespace plat {
+
+namespace {
+
+struct Configuration {
+  std::mutex lock;
+  bool configured = false;
+  AudioOutputOptions options;
+};
+Configuration& configuration() {
+  static Configuration c;
+  return c;
+}
+
+// "48000,32000" -> rates; false on anything that is not a list of numbers.
+bool parseRates(std::string_view text, std::vector<uint32_t>* rates) {
+  while (!text.empty()) {
+    const size_t comma = text.find(',');
+    const std::string_view item = text.substr(0, comma);
+    uint32_t rate = 0;
+    const auto [end, error] = std::from_chars(item.data(), item.data() + item.size(), rate);
+    if (item.empty() || error != std::errc() || end != item.data() + item.size()) return false;
+    rates->push_back(rate);
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<AudioOutputOptions> audioOutputFromEnvironment(const char* ao, const char* untimed,
+                                                             const char* refuse) {
+  if (!ao && !untimed && !refuse) return std::nullopt;
+  AudioOutputOptions options;
+  const std::string_view spec(ao ? ao : "sdl");
+  const size_t colon = spec.find(':');
+  options.driver = std::string(spec.substr(0, colon));
+  if (colon != std::string_view::npos) options.pcmFile = std::string(spec.substr(colon + 1));
+  if (!audio::findDriver(options.driver)) return std::nullopt;
+  if (options.driver == "pcm" && options.pcmFile.empty()) return std::nullopt;
+  options.untimed = untimed && *untimed && std::string_view(untimed) != "0";
+  if (refuse && !parseRates(refuse, &options.refusedRates)) return std::nullopt;
+  return options;
+}
+
+void configureAudioOutput(const AudioOutputOptions& options) {
+  Configuration& c = configuration();
+  std::lock_guard guard(c.lock);
+  c.configured = true;
+  c.options = options;
+  audio::forgetWavContinuation();
+}
+
+void resetAudioOutputForTests() {
+  {
+    Configuration& c = configuration();
+    std::lock_guard guard(c.lock);
+    c.configured = false;
+    c.options = AudioOutputOptions{};
+    audio::forgetWavContinuation();
+  }
+  audio::resetVolume();
+}
+
+namespace audio {
+
+AudioOutputOptions currentAudioOutput() {
+  Configuration& c = configuration();
+  std::lock_guard guard(c.lock);
+  if (c.configured) return c.options;
+  if (auto fromEnvironment = audioOutputFromEnvironment(std::getenv("LUMIVEXOR_AO"),
+                                                        std::getenv("LUMIVEXOR_AO_UNTIMED"),
+                                                        std::getenv("LUMIVEXOR_AO_REFUSE")))
+    return *fromEnvironment;
+  return AudioOutputOptions{};
+}
+
+}  // namespace audio
+
+}  // namespace plat
