@@ -39,6 +39,15 @@ void configureAudioOutput(const AudioOutputOptions& options);
 std::optional<AudioOutputOptions> audioOutputFromEnvironment(const char* ao, const char* untimed,
                                                              const char* refuse);
 
+// Host options: applies one command-line argument of the forms
+//   --ao=sdl|pcm|null   --ao-pcm-file=FILE   --ao-untimed
+//   --ao-refuse-rate=RATE[,RATE...]
+// to *options. kNotAudio for an argument that is none of these (the host
+// handles it itself), kInvalid for one of them with a bad value (an unknown
+// back end, an empty file name, a malformed rate list).
+enum class AudioOption { kApplied, kNotAudio, kInvalid };
+AudioOption applyAudioOutputOption(std::string_view argument, AudioOutputOptions* options);
+
 // Test hooks.
 // Forgets the configuration (back to the environment / default) and sets the
 // volume word back to full (0xFFFFFFFF).

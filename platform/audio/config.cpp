@@ -24,17 +24,17 @@ Configuration& configuration() {
 
 // "48000,32000" -> rates; false on anything that is not a list of numbers.
 bool parseRates(std::string_view text, std::vector<uint32_t>* rates) {
-  while (!text.empty()) {
+  if (text.empty()) return true;
+  for (;;) {
     const size_t comma = text.find(',');
     const std::string_view item = text.substr(0, comma);
     uint32_t rate = 0;
     const auto [end, error] = std::from_chars(item.data(), item.data() + item.size(), rate);
     if (item.empty() || error != std::errc() || end != item.data() + item.size()) return false;
     rates->push_back(rate);
-    if (comma == std::string_view::npos) break;
-    text.remove_prefix(comma + 1);
+    if (comma == std::string_view::npos) return true;
+    text.remove_prefix(comma + 1);  // "44100," leaves an empty item: refused
   }
-  return true;
 }
 
 }  // namespace
@@ -52,6 +52,36 @@ std::optional<AudioOutputOptions> audioOutputFromEnvironment(const char* ao, con
   options.untimed = untimed && *untimed && std::string_view(untimed) != "0";
   if (refuse && !parseRates(refuse, &options.refusedRates)) return std::nullopt;
   return options;
+}
+
+AudioOption applyAudioOutputOption(std::string_view argument, AudioOutputOptions* options) {
+  const auto value = [&](std::string_view name) -> std::optional<std::string_view> {
+    if (argument.size() < name.size() + 1 || argument.substr(0, name.size()) != name ||
+        argument[name.size()] != '=')
+      return std::nullopt;
+    return argument.substr(name.size() + 1);
+  };
+  if (argument == "--ao-untimed") {
+    options->untimed = true;
+    return AudioOption::kApplied;
+  }
+  if (const auto driver = value("--ao")) {
+    if (!audio::findDriver(*driver)) return AudioOption::kInvalid;
+    options->driver = std::string(*driver);
+    return AudioOption::kApplied;
+  }
+  if (const auto file = value("--ao-pcm-file")) {
+    if (file->empty()) return AudioOption::kInvalid;
+    options->pcmFile = std::string(*file);
+    return AudioOption::kApplied;
+  }
+  if (const auto rates = value("--ao-refuse-rate")) {
+    std::vector<uint32_t> parsed;
+    if (rates->empty() || !parseRates(*rates, &parsed)) return AudioOption::kInvalid;
+    options->refusedRates.insert(options->refusedRates.end(), parsed.begin(), parsed.end());
+    return AudioOption::kApplied;
+  }
+  return AudioOption::kNotAudio;
 }
 
 void configureAudioOutput(const AudioOutputOptions& options) {
