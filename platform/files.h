@@ -50,6 +50,10 @@ std::optional<std::vector<uint8_t>> readWholeFile(const std::string& hostPathNam
 // Writes a temporary file beside the target, syncs it and renames it over the
 // target, so a crash leaves either the old or the new contents, never a mix.
 bool writeFileAtomic(const std::string& hostPathName, const void* data, size_t size);
+// Test hook: called with the temporary file's path once it is written and
+// synced, just before the rename (a test ends the process there to act out a
+// crash). Null removes it.
+void setAtomicWriteHookForTests(void (*beforeRename)(const std::string& tempPath));
 bool fileExists(const std::string& hostPathName);
 
 // One entry of a folder listing (FindFirstFile / FindNextFile).

@@ -102,6 +102,14 @@ std::optional<std::vector<uint8_t>> readWholeFile(const std::string& hostPathNam
   return data;
 }
 
+namespace {
+std::atomic<void (*)(const std::string&)> gBeforeRename{nullptr};
+}  // namespace
+
+void setAtomicWriteHookForTests(void (*beforeRename)(const std::string& tempPath)) {
+  gBeforeRename.store(beforeRename);
+}
+
 bool writeFileAtomic(const std::string& hostPathName, const void* data, size_t size) {
   static std::atomic<unsigned> counter{0};
   size_t slash = hostPathName.rfind('/');
@@ -120,6 +128,7 @@ bool writeFileAtomic(const std::string& hostPathName, const void* data, size_t s
   }
   ok = ok && fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
+  if (auto hook = gBeforeRename.load(); ok && hook) hook(temp);
   ok = ok && rename(temp.c_str(), hostPathName.c_str()) == 0;
   if (!ok) {
     unlink(temp.c_str());
