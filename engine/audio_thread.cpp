@@ -1,0 +1,305 @@
+// The audio thread: probes the stream header, opens the wave-out device, and
+// decodes the track into blocks that it queues on the device. The device's
+// completion routine turns each returned block's position into the due frame.
+#include <cstring>
+
+#include "engine/clocks.h"
+#include "engine/engine.h"
+#include "engine/internal.h"
+#include "platform/msgbox.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int32_t kInputBytes = kAudioInputBytes;  // 4096
+constexpr int32_t kAllInputUsed = kAudioAllInputUsed;
+
+// Decoder results that name what to keep of the input: 0x8000 (nothing) or
+// 1..4096 bytes. Anything else ends the audio.
+bool knownCarry(int32_t carry) { return carry == kAllInputUsed || (carry >= 1 && carry <= 4096); }
+
+int32_t readAudio(uint8_t* buffer, int32_t count) {
+  if (count <= 0 || !media::readerOps.ReadAudio) return 0;
+  int32_t n = media::readerOps.ReadAudio(buffer, count);
+  if (n < 0) return 0;
+  return n > count ? count : n;
+}
+
+// Moves the last `keep` bytes of the input (of `length` bytes) to its start.
+int32_t keepTail(uint8_t* input, int32_t length, int32_t keep) {
+  if (keep > length) keep = length;
+  if (keep > 0 && keep < length) std::memmove(input, input + length - keep, keep);
+  return keep;
+}
+
+int32_t sanitizedLength(int32_t produced) {
+  return produced >= 0 && produced <= kAudioBlockBytes ? produced : 0;
+}
+
+void releaseBlock(AudioBlock* block) { delete block; }
+
+struct AudioRun {
+  Events events;
+  codecs::AudioEntries entries;
+  plat::HWAVEOUT device = nullptr;
+  uint8_t input[kInputBytes] = {};
+  int32_t inputLength = 0;
+  int32_t sampleRate = 0;
+  int32_t channels = 0;
+  int32_t bitrate = 0;
+  plat::WAVEFORMATEX format{};
+  bool hasVideo = false;
+  bool initCalled = false;
+};
+
+void submitBlock(AudioBlock* block, int32_t length, int32_t position, plat::HANDLE queueEvent) {
+  if (position == 0 || length == 0) return releaseBlock(block);
+  if (audio.queuedBlocks.load(kAcquire) > kQueueLimit) {
+    plat::WaitForSingleObject(queueEvent, plat::INFINITE);
+    plat::ResetEvent(queueEvent);
+    if (audio.seeking.exchange(0, kAcqRel)) return releaseBlock(block);
+    if (flag(playback.stopRequested)) return releaseBlock(block);
+  }
+  plat::HWAVEOUT device = audio.device.load(kAcquire);
+  plat::WAVEHDR& header = block->header;
+  header = plat::WAVEHDR{};
+  header.lpData = reinterpret_cast<char*>(block->data);
+  header.dwBufferLength = header.dwBytesRecorded = static_cast<plat::DWORD>(length);
+  header.dwUser = static_cast<uint32_t>(position);
+  int32_t previous = audio.lastQueuedPosition.exchange(position, kAcqRel);
+  audio.queuedBlocks.fetch_add(1, kAcqRel);
+  plat::waveOutPrepareHeader(device, &header, sizeof header);
+  if (plat::waveOutWrite(device, &header, sizeof header) != plat::MMSYSERR_NOERROR) {
+    plat::waveOutUnprepareHeader(device, &header, sizeof header);
+    audio.queuedBlocks.fetch_sub(1, kAcqRel);
+    audio.lastQueuedPosition.store(previous, kRelease);
+    return releaseBlock(block);
+  }
+  audio.bytesWritten.fetch_add(length, kRelaxed);
+}
+
+void waveOutCompletion(plat::HWAVEOUT device, uint32_t message, uintptr_t, uintptr_t param1,
+                       uintptr_t) {
+  if (message != plat::WOM_DONE) return;
+  auto* header = reinterpret_cast<plat::WAVEHDR*>(param1);
+  uint32_t position = static_cast<uint32_t>(header->dwUser);
+  MediaInfo* info = openInfo();
+  if (info && info->selfPaced == 0) {
+    int32_t due = 0;
+    if (audioDueFrame(position, playback.counters.clockFrames.load(kAcquire),
+                      audio.audioSpanBytes.load(kAcquire), &due)) {
+      playback.counters.dueFrame.store(due, kRelease);
+    }
+  }
+  if (audio.eventNextFrame) plat::SetEvent(audio.eventNextFrame);
+  audio.lastPlayedPosition.store(static_cast<int32_t>(position), kRelease);
+  plat::waveOutUnprepareHeader(device, header, sizeof *header);
+  if (audio.queuedBlocks.fetch_sub(1, kAcqRel) - 1 == kQueueLimit && audio.eventAudio) {
+    plat::SetEvent(audio.eventAudio);
+  }
+  // The header is the block's first member.
+  releaseBlock(reinterpret_cast<AudioBlock*>(header));
+}
+
+int32_t headerInfo(AudioRun& run, int32_t length) {
+  int32_t result = run.entries.GetHeaderInfo(run.input, length, &run.sampleRate, &run.channels,
+                                             &run.bitrate, audio.tagTitle, audio.tagArtist,
+                                             audio.tagAlbum);
+  audio.tagTitle[kTagChars - 1] = audio.tagArtist[kTagChars - 1] = audio.tagAlbum[kTagChars - 1] = 0;
+  return result;
+}
+
+// Lets the decoder read the stream header. False when it never settles: the
+// input ended, or it answered something outside its contract.
+bool probeHeader(AudioRun& run) {
+  run.inputLength = readAudio(run.input, kInputBytes);
+  int32_t result = headerInfo(run, kInputBytes);
+  while (result != 0) {
+    if (result != kAllInputUsed && !(result >= 1 && result < kInputBytes)) return false;
+    int32_t keep = keepTail(run.input, run.inputLength, result == kAllInputUsed ? 0 : result);
+    int32_t fresh = readAudio(run.input + keep, kInputBytes - keep);
+    if (fresh == 0) return false;
+    run.inputLength = keep + fresh;
+    std::memset(run.input + run.inputLength, 0, kInputBytes - run.inputLength);
+    result = headerInfo(run, kInputBytes);
+  }
+  return true;
+}
+
+void buildFormat(AudioRun& run) {
+  plat::WAVEFORMATEX& f = run.format;
+  f.wFormatTag = plat::WAVE_FORMAT_PCM;
+  f.nChannels = static_cast<uint16_t>(run.channels);
+  f.nSamplesPerSec = static_cast<uint32_t>(run.sampleRate);
+  f.wBitsPerSample = 16;
+  f.nBlockAlign = static_cast<uint16_t>(f.nChannels * 2);
+  f.nAvgBytesPerSec = f.nSamplesPerSec * f.nBlockAlign;
+  f.cbSize = 0;
+}
+
+// Opens the device, with one retry at a lower rate through the wave mapper
+// when the format is refused. False after telling the user.
+bool openDevice(AudioRun& run) {
+  const Settings& s = settings();
+  plat::MMRESULT result = plat::waveOutOpen(&run.device, plat::WAVE_MAPPER, &run.format,
+                                            waveOutCompletion, 0, plat::CALLBACK_FUNCTION);
+  if (result == plat::WAVERR_BADFORMAT) {
+    run.entries.Exit();
+    run.entries.Init(s.equalizerOn, nullptr);
+    int32_t requested = run.sampleRate == 48000 ? 44100 : 22050;
+    run.sampleRate = requested;
+    headerInfo(run, kInputBytes - 1);
+    buildFormat(run);
+    result = plat::waveOutOpen(&run.device, plat::WAVE_MAPPER, &run.format, waveOutCompletion, 0,
+                               plat::CALLBACK_FUNCTION | plat::WAVE_MAPPED);
+  }
+  if (result != plat::MMSYSERR_NOERROR) {
+    run.device = nullptr;
+    plat::MessageBox(nullptr, u"Error in Audio", u"Wave Open Error", plat::MB_OK);
+    return false;
+  }
+  return true;
+}
+
+int32_t positionFor(const AudioRun& run, int32_t decoderPosition, int64_t running) {
+  if (audio.decoderBitrate.load(kAcquire) > 0 || !run.hasVideo) return decoderPosition;
+  return static_cast<int32_t>(static_cast<uint32_t>(running));
+}
+
+// Decodes and queues until the input ends, the decoder stops consuming, or a
+// stop is asked for.
+void decodeLoop(AudioRun& run) {
+  bool builtIn = codecs::decoders.builtInPcm;
+  int32_t carry = builtIn ? 0 : kInputBytes;
+  if (builtIn) run.inputLength = 0;
+  int64_t running = 0;
+  for (;;) {
+    plat::SetEvent(run.events.nextFrame);
+    int32_t keep = carry == kAllInputUsed ? 0 : carry;
+    if (keep < kInputBytes) keep = keepTail(run.input, run.inputLength, keep);
+    int32_t fresh = 0;
+    if (keep != kInputBytes) {
+      fresh = readAudio(run.input + keep, kInputBytes - keep);
+      if (fresh == 0) break;
+    }
+    run.inputLength = keep + fresh;
+    auto* block = new AudioBlock;
+    int32_t produced = 0, position = 0;
+    carry = run.entries.DecompressAudio(run.input, run.inputLength, block->data,
+                                        kAudioOutputCapacity, &produced, &position);
+    produced = sanitizedLength(produced);
+    running += produced;
+    submitBlock(block, produced, positionFor(run, position, running), run.events.audio);
+    while (carry == 0 && !flag(playback.stopRequested)) {
+      if (flag(playback.paused)) {
+        plat::Sleep(1);
+        continue;
+      }
+      block = new AudioBlock;
+      produced = position = 0;
+      carry = run.entries.DecompressAudio(nullptr, 0, block->data, kAudioOutputCapacity, &produced,
+                                          &position);
+      produced = sanitizedLength(produced);
+      if (produced != 0 && audio.dropFirstBlock.exchange(0, kAcqRel)) produced = 0;
+      running += produced;
+      submitBlock(block, produced, positionFor(run, position, running), run.events.audio);
+    }
+    if (carry <= 0 || flag(playback.stopRequested) || carry == kInputBytes) break;
+    if (!knownCarry(carry)) break;
+  }
+}
+
+// Plays out (or, after a stop, drops) what is queued and closes the device.
+void closeDevice(AudioRun& run) {
+  plat::waveOutRestart(run.device);
+  if (flag(playback.stopRequested)) {
+    plat::waveOutReset(run.device);
+  } else {
+    while (audio.lastPlayedPosition.load(kAcquire) != audio.lastQueuedPosition.load(kAcquire)) {
+      if (flag(playback.stopRequested)) {
+        plat::waveOutReset(run.device);
+        break;
+      }
+      plat::Sleep(10);
+    }
+  }
+  {
+    std::lock_guard<std::mutex> hold(deviceLock());
+    audio.device.store(nullptr, kRelease);
+  }
+  plat::waveOutClose(run.device);
+  run.device = nullptr;
+}
+
+void finish(AudioRun& run, bool naturalEnd) {
+  if (run.initCalled) run.entries.Exit();
+  audio.decoderActive.store(0, kRelease);
+  if (naturalEnd && !flag(playback.stopRequested)) setFlag(playback.endReached, true);
+  setFlag(playback.stopRequested, true);
+  audio.eventNextFrame = nullptr;
+  audio.eventAudio = nullptr;
+  plat::SetEvent(run.events.nextFrame);
+  plat::SetEvent(run.events.audioStopped);
+  closeEvents(run.events);
+}
+
+}  // namespace
+
+plat::DWORD audioThreadMain(void* parameter) {
+  auto* run = new AudioRun;
+  audio.queuedBlocks.store(0, kRelease);
+  audio.lastQueuedPosition.store(0, kRelease);
+  audio.lastPlayedPosition.store(0, kRelease);
+  audio.bytesWritten.store(0, kRelease);
+  run->events = openEvents();
+  plat::CloseHandle(run->events.stopped);
+  run->events.stopped = nullptr;
+  audio.eventNextFrame = run->events.nextFrame;
+  audio.eventAudio = run->events.audio;
+  run->entries = audio.entries;
+  MediaInfo* info = openInfo();
+  run->hasVideo = info->frameCount != 0;
+  const Settings& s = settings();
+
+  if (!run->entries.Init || !run->entries.GetHeaderInfo || !run->entries.DecompressAudio) {
+    finish(*run, false);
+  } else {
+    run->entries.Init(s.equalizerOn, s.equalizerBands);
+    run->initCalled = true;
+    audio.decoderActive.store(1, kRelease);
+    run->sampleRate = 0;
+    if (!probeHeader(*run)) {
+      finish(*run, false);
+    } else {
+      audio.decoderBitrate.store(run->bitrate, kRelease);
+      buildFormat(*run);
+      int64_t span = info->audioBytes;
+      if (run->bitrate == 0 && run->hasVideo) {
+        span = static_cast<int64_t>(playback.clockSpanMs.load(kAcquire)) *
+               run->format.nAvgBytesPerSec / 1000;
+      }
+      audio.audioSpanBytes.store(span, kRelease);
+      setFlag(audio.dropFirstBlock, true);
+      if (!openDevice(*run)) {
+        finish(*run, false);
+      } else {
+        audio.device.store(run->device, kRelease);
+        info->audioChannels = run->channels;
+        info->audioSampleRate = run->sampleRate;
+        audio.sampleRate.store(run->sampleRate, kRelease);
+        audio.channels.store(run->channels, kRelease);
+        postUiCall(UiCall::UpdateTitle, 0);
+        if (parameter == nullptr) plat::waveOutPause(run->device);
+        decodeLoop(*run);
+        closeDevice(*run);
+        finish(*run, true);
+      }
+    }
+  }
+  delete run;
+  threadEnded();
+  return 0;
+}
+
+}  // namespace engine

@@ -1,0 +1,68 @@
+#pragma once
+// Helpers shared by the engine's own files; not for callers of the engine.
+#include <cstdint>
+#include <mutex>
+
+#include "engine/state.h"
+#include "engine/ui_ops.h"
+#include "media/reader.h"
+#include "shell/settings.h"
+
+namespace engine {
+
+constexpr auto kAcquire = std::memory_order_acquire;
+constexpr auto kRelease = std::memory_order_release;
+constexpr auto kRelaxed = std::memory_order_relaxed;
+constexpr auto kAcqRel = std::memory_order_acq_rel;
+
+inline const UiOps& ui() { return link().ui; }
+inline MediaInfo* openInfo() { return playback.mediaInfo.load(kAcquire); }
+inline bool flag(const std::atomic<uint8_t>& f) { return f.load(kAcquire) != 0; }
+inline void setFlag(std::atomic<uint8_t>& f, bool on) { f.store(on ? 1 : 0, kRelease); }
+
+// The item has sound when audio is on and the open item has an audio track.
+inline bool itemHasAudio() {
+  MediaInfo* info = openInfo();
+  return settings().audioOn != 0 && info && info->audioBytes != 0;
+}
+
+// Every call into the reader that moves its position goes through this lock,
+// and so does the playback loop's look at the position, so the window
+// thread's reads (still picture, seek) and the playback thread's are ordered.
+std::mutex& readerLock();
+int32_t lockedReadVideoFrame(int32_t mayDrop);
+int32_t currentFrameOf(const MediaInfo* info);
+
+// The wave-out device is closed by the audio thread while the window thread
+// may pause, restart or reset it; both sides take this lock around the use.
+std::mutex& deviceLock();
+void withDevice(void (*operation)(plat::HWAVEOUT device));
+void resetDevice();
+void pauseDevice();
+void restartDevice();
+
+// The playback loop's frame read (also used by the still picture).
+const uint8_t* readNextFrame(int32_t mode, int32_t* size, int32_t* keyFrame);
+
+// Threads. The playback thread's id reads kThreadStarting until its creator
+// has stored the real one.
+constexpr plat::DWORD kThreadStarting = 0xFFFFFFFFu;
+plat::HWND launchWindow(void* parameter);
+// Called by the creator with the new handle and by the thread at its end
+// with null: the second caller closes the handle.
+void releaseLaunch(void* parameter, plat::HANDLE handle);
+plat::DWORD playbackThreadMain(void* parameter);
+plat::DWORD audioThreadMain(void* parameter);
+
+// Layout values with null-safe defaults.
+inline int32_t layoutOriginOffset() { return ui().originOffset ? ui().originOffset() : 0; }
+inline int32_t layoutRowGap() { return ui().rowGap ? ui().rowGap() : 0; }
+inline bool fullScreenVideo() { return ui().fullScreenVideo && ui().fullScreenVideo(); }
+inline void showBars(bool shown) { if (ui().ShowBars) ui().ShowBars(shown); }
+inline void drawNormal(SkinButton b) { if (ui().DrawNormal) ui().DrawNormal(b); }
+inline void drawPushed(SkinButton b) { if (ui().DrawPushed) ui().DrawPushed(b); }
+inline void enableMenuBar(bool on) { if (ui().EnableMenuBar) ui().EnableMenuBar(on); }
+inline void busyCursor(bool on) { if (ui().BusyCursor) ui().BusyCursor(on); }
+inline void backlightHold(bool on) { if (ui().SetBacklightHold) ui().SetBacklightHold(on); }
+
+}  // namespace engine

@@ -1,0 +1,238 @@
+// The playback thread: starts the audio thread, runs the clock and the frame
+// loop (show on time, wait when early, skip when late) and the end sequence.
+#include "codecs/binding.h"
+#include "engine/clocks.h"
+#include "engine/engine.h"
+#include "engine/internal.h"
+#include "platform/gx.h"
+#include "platform/msgbox.h"
+#include "platform/window.h"
+#include "video/presentation.h"
+
+namespace engine {
+
+namespace {
+
+video::PlaybackCounters& counters() { return playback.counters; }
+
+void runClock() {
+  video::PlaybackCounters& c = counters();
+  switch (playback.clock.load(kAcquire)) {
+    case Clock::Tick: {
+      if (flag(playback.paused)) return;
+      uint32_t elapsed = plat::GetTickCount() - c.clockStartTick.load(kAcquire);
+      c.dueFrame.store(tickDueFrame(elapsed, c.clockFrames.load(kAcquire),
+                                    playback.clockSpanMs.load(kAcquire), c.nextFrame.load(kAcquire)),
+                       kRelease);
+      return;
+    }
+    case Clock::Audio:
+      return;  // the wave-out completion moves dueFrame
+    case Clock::SelfPaced:
+      c.dueFrame.store(flag(playback.paused) ? -99 : c.nextFrame.load(kAcquire), kRelease);
+      return;
+  }
+}
+
+int32_t present(const uint8_t* frame, int32_t size, uint16_t* destination, int32_t mode,
+                int32_t rowGap, int32_t key) {
+  int32_t shown = video::presentFrame(frame, size, destination, mode, rowGap, key);
+  if (shown != 0 && mode != 0) {
+    playback.framesPresented.fetch_add(1, kRelaxed);
+    if (link().framePresented) link().framePresented(playback.lastReadFrame.load(kAcquire));
+  }
+  return shown;
+}
+
+// Consumes one frame, or two when far behind, without showing them.
+void skipFrames() {
+  video::PlaybackCounters& c = counters();
+  int32_t size = 0, key = 0;
+  const uint8_t* frame = readNextFrame(1, &size, &key);
+  if (!frame) {
+    c.droppedFrames.fetch_add(1, kRelaxed);
+    c.nextFrame.fetch_sub(1, kAcqRel);
+    return;
+  }
+  present(frame, size, nullptr, 0, 0, key);
+  c.droppedFrames.fetch_add(1, kRelaxed);
+  if (codecs::decoders.skipTwo.load(kAcquire) == 0) {
+    c.nextFrame.fetch_sub(1, kAcqRel);
+    return;
+  }
+  frame = readNextFrame(1, &size, &key);
+  if (frame) {
+    present(frame, size, nullptr, 0, 0, key);
+    c.droppedFrames.fetch_add(1, kRelaxed);
+  }
+}
+
+// One pass for a frame that is due: read it and show it (or decode it only).
+void showDueFrame(int16_t lag, uint16_t** lastDestination) {
+  video::PlaybackCounters& c = counters();
+  int32_t size = 0, key = 0;
+  const uint8_t* frame = readNextFrame(lag > 0 ? 2 : 0, &size, &key);
+  if (!frame) {
+    c.droppedFrames.fetch_add(1, kRelaxed);
+    return;
+  }
+  auto* screen = static_cast<uint16_t*>(plat::GXBeginDraw());
+  uint16_t* destination = screen ? screen + layoutOriginOffset() : nullptr;
+  *lastDestination = destination;
+  int32_t presentMode = c.presentMode.load(kAcquire);
+  if (!destination || flag(playback.paused) || presentMode == 0) {
+    present(frame, size, destination, 0, 0, key);
+  } else {
+    present(frame, size, destination, lag > 0 ? 1 : presentMode, layoutRowGap(), key);
+  }
+  if (screen) plat::GXEndDraw();
+}
+
+void waitWhileEarly(const Events& events, bool withAudio, uint16_t* lastDestination) {
+  if (flag(playback.fastForward)) {
+    video::fastForwardStep(lastDestination, layoutRowGap());
+    plat::Sleep(0);
+  } else if (withAudio) {
+    plat::WaitForSingleObject(events.nextFrame, 500);
+    plat::ResetEvent(events.nextFrame);
+  } else {
+    plat::Sleep(0);
+  }
+}
+
+void frameLoop(MediaInfo* info, const Events& events, bool withAudio) {
+  video::PlaybackCounters& c = counters();
+  uint16_t* lastDestination = nullptr;
+  setFlag(playback.loopRunning, true);
+  while (currentFrameOf(info) < info->frameCount) {
+    if (flag(playback.stopRequested)) break;
+    runClock();
+    int16_t lag = lagOf(c.dueFrame.load(kAcquire), c.nextFrame.load(kAcquire));
+    switch (paceFor(lag, settings().maxLag)) {
+      case Pace::OnTime:
+        showDueFrame(lag, &lastDestination);
+        break;
+      case Pace::Late:
+        skipFrames();
+        c.nextFrame.fetch_add(1, kAcqRel);
+        break;
+      case Pace::Early:
+        waitWhileEarly(events, withAudio, lastDestination);
+        c.nextFrame.fetch_sub(1, kAcqRel);
+        break;
+    }
+    c.nextFrame.fetch_add(1, kAcqRel);
+  }
+  setFlag(playback.loopRunning, false);
+}
+
+// Starts the clock (and the audio thread). Returns whether an audio thread runs.
+bool startClock(MediaInfo* info, const Events& events) {
+  video::PlaybackCounters& c = counters();
+  c.nextFrame.store(0, kRelease);
+  c.dueFrame.store(-99, kRelease);
+  playback.clockSpanMs.store(clockSpanFor(c.clockFrames.load(kAcquire), info->framesPerSecond),
+                             kRelease);
+  setFlag(playback.endReached, false);
+  bool withAudio = false;
+  if (settings().audioOn && info->audioBytes > 0) {
+    plat::ResetEvent(events.nextFrame);
+    playback.clock.store(Clock::Audio, kRelease);
+    void* parameter = flag(session.startPlaying) ? reinterpret_cast<void*>(uintptr_t{1}) : nullptr;
+    threadStarted();
+    plat::HANDLE thread = plat::CreateThread(audioThreadMain, parameter, nullptr);
+    if (thread) {
+      plat::CloseHandle(thread);  // the end is signalled by "eventAudioStopped"
+      withAudio = true;
+      plat::WaitForSingleObject(events.nextFrame, plat::INFINITE);
+      plat::ResetEvent(events.nextFrame);
+    } else {
+      threadEnded();
+      setFlag(playback.stopRequested, true);
+    }
+  }
+  if (!withAudio) {
+    c.clockStartTick.store(plat::GetTickCount(), kRelease);
+    playback.clock.store(Clock::Tick, kRelease);
+  }
+  if (info->selfPaced != 0) playback.clock.store(Clock::SelfPaced, kRelease);
+  setFlag(session.startPlaying, false);
+  c.presentMode.store(2, kRelease);
+  setFlag(playback.transportBusy, false);
+  c.nextFrame.store(1, kRelease);
+  return withAudio;
+}
+
+// The end-of-item rule of the playlist.
+void stepPlaylist() {
+  const UiOps& ops = ui();
+  int32_t last = ops.playlistLast ? ops.playlistLast() : 0;
+  if (last != 0) {
+    int32_t index = ops.playlistIndex ? ops.playlistIndex() : 0;
+    if (last > index || settings().repeat) {
+      if (ops.Advance) ops.Advance(ops.stepOnEnd ? ops.stepOnEnd() : 1);
+    }
+    if (ops.setStepOnEnd) ops.setStepOnEnd(1);
+  } else if (settings().repeat) {
+    setFlag(session.startPlaying, true);
+  }
+}
+
+}  // namespace
+
+plat::DWORD playbackThreadMain(void* parameter) {
+  plat::HWND window = launchWindow(parameter);
+  video::PlaybackCounters& c = counters();
+  setFlag(playback.transportBusy, true);
+  Events events = openEvents();
+  MediaInfo* info = openInfo();
+  playback.framesPresented.store(0, kRelease);
+
+  bool withAudio = startClock(info, events);
+  frameLoop(info, events, withAudio);
+
+  if (playback.fastForward.exchange(0, std::memory_order_acq_rel)) {
+    postUiCall(UiCall::ShowBars, 1);
+  }
+  int32_t clockFrames = c.clockFrames.load(kAcquire);
+  if (clockFrames != 0) {
+    if (c.nextFrame.load(kAcquire) >= clockFrames) setFlag(playback.endReached, true);
+    setFlag(playback.stopRequested, true);
+    if (withAudio) plat::SetEvent(events.audio);
+  }
+  if (withAudio) plat::WaitForSingleObject(events.audioStopped, plat::INFINITE);
+  if (flag(playback.endReached)) stepPlaylist();
+  plat::ResetEvent(events.audioStopped);
+
+  bool statistics = settings().showStatistics && clockFrames != 0 && !flag(session.windowClosing);
+  if (statistics) {
+    statisticsText(playback.statisticsText, 256, c.droppedFrames.load(kAcquire),
+                   currentFrameOf(info), info->frameCount, info->framesPerSecond);
+  }
+  playback.droppedAtEnd.store(c.droppedFrames.load(kAcquire), kRelease);
+  c.droppedFrames.store(0, kRelease);
+  video::endVideoDecoder();
+  playback.playbackThreadId.store(0, kRelease);
+  plat::SetEvent(events.stopped);
+
+  plat::LPARAM endCode = 0;
+  if (flag(session.isStream) && (!ui().playlistLast || ui().playlistLast() == 0) &&
+      !flag(playback.endReached)) {
+    setFlag(playback.transportBusy, false);
+    endCode = -1;
+  }
+  plat::PostMessage(window, kMsgPlaybackEnded, 0, endCode);
+  if (statistics) {
+    plat::MessageBox(window, playback.statisticsText, u"Playback Statistics", plat::MB_OK);
+  }
+  closeEvents(events);
+  // Posted, not sent: a worker never waits for the window thread.
+  if (session.skinOverridePath[0] != 0) {
+    plat::PostMessage(window, plat::WM_COMMAND, kCommandExit, 0);
+  }
+  releaseLaunch(parameter, nullptr);
+  threadEnded();
+  return 0;
+}
+
+}  // namespace engine

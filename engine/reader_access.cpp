@@ -1,0 +1,68 @@
+// Locked access to the reader and to the wave-out device, and the frame read
+// of the playback loop.
+#include "engine/engine.h"
+#include "engine/internal.h"
+
+namespace engine {
+
+std::mutex& readerLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::mutex& deviceLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+int32_t lockedReadVideoFrame(int32_t mayDrop) {
+  if (!media::readerOps.ReadVideoFrame) return -1;
+  std::lock_guard<std::mutex> hold(readerLock());
+  return media::readerOps.ReadVideoFrame(media::compressedFrameBuffer, mayDrop);
+}
+
+int32_t currentFrameOf(const MediaInfo* info) {
+  std::lock_guard<std::mutex> hold(readerLock());
+  return info->currentFrame;
+}
+
+const uint8_t* readNextFrame(int32_t mode, int32_t* size, int32_t* keyFrame) {
+  MediaInfo* info = openInfo();
+  *size = 0;
+  *keyFrame = 0;
+  if (!info || !media::readerOps.ReadVideoFrame) return nullptr;
+  std::lock_guard<std::mutex> hold(readerLock());
+  int32_t n = media::readerOps.ReadVideoFrame(media::compressedFrameBuffer, mode);
+  if (n < 0) setFlag(playback.stopRequested, true);
+  if (n <= 0) return nullptr;
+  // A reader that claims more than the buffer holds is not believed past it.
+  if (n > kCompressedFrameBufferSize) n = kCompressedFrameBufferSize;
+  *size = n;
+  playback.lastReadFrame.store(info->currentFrame - 1, kRelease);
+  if (n > info->keyFrameSizeLimit) {
+    *keyFrame = 1;
+  } else if (media::readerOps.IsKeyFrame) {
+    *keyFrame = media::readerOps.IsKeyFrame(info->currentFrame - 1) != 0 ? 1 : 0;
+  }
+  return media::compressedFrameBuffer;
+}
+
+void withDevice(void (*operation)(plat::HWAVEOUT device)) {
+  std::lock_guard<std::mutex> hold(deviceLock());
+  plat::HWAVEOUT device = audio.device.load(kAcquire);
+  if (device) operation(device);
+}
+
+void resetDevice() { withDevice([](plat::HWAVEOUT d) { plat::waveOutReset(d); }); }
+void pauseDevice() { withDevice([](plat::HWAVEOUT d) { plat::waveOutPause(d); }); }
+void restartDevice() { withDevice([](plat::HWAVEOUT d) { plat::waveOutRestart(d); }); }
+
+double positionPercent() {
+  if (!openInfo() || !media::readerOps.GetPositionPercent) return 0.0;
+  std::lock_guard<std::mutex> hold(readerLock());
+  return media::readerOps.GetPositionPercent();
+}
+
+bool playing() { return playback.playbackThreadId.load(kAcquire) != 0; }
+
+}  // namespace engine
