@@ -3,6 +3,7 @@
 // completion routine turns each returned block's position into the due frame.
 #include <cstring>
 
+#include "codecs/binding.h"
 #include "engine/clocks.h"
 #include "engine/engine.h"
 #include "engine/internal.h"
@@ -15,13 +16,19 @@ namespace {
 constexpr int32_t kInputBytes = kAudioInputBytes;  // 4096
 constexpr int32_t kAllInputUsed = kAudioAllInputUsed;
 
-// Decoder results that name what to keep of the input: 0x8000 (nothing) or
-// 1..4096 bytes. Anything else ends the audio.
-bool knownCarry(int32_t carry) { return carry == kAllInputUsed || (carry >= 1 && carry <= 4096); }
+// Decoder results that say what to keep of the input: 0x8000 (nothing) or
+// 1..4096 bytes. Anything else ends the audio as an exhausted input does.
+bool knownCarry(int32_t carry) {
+  return carry == kAllInputUsed || (carry >= 1 && carry <= kInputBytes);
+}
 
 int32_t readAudio(uint8_t* buffer, int32_t count) {
   if (count <= 0 || !media::readerOps.ReadAudio) return 0;
-  int32_t n = media::readerOps.ReadAudio(buffer, count);
+  int32_t n = 0;
+  {
+    std::lock_guard<std::mutex> hold(readerLock());
+    n = media::readerOps.ReadAudio(buffer, count);
+  }
   if (n < 0) return 0;
   return n > count ? count : n;
 }
@@ -33,14 +40,18 @@ int32_t keepTail(uint8_t* input, int32_t length, int32_t keep) {
   return keep;
 }
 
-int32_t sanitizedLength(int32_t produced) {
-  return produced >= 0 && produced <= kAudioBlockBytes ? produced : 0;
+// A decoder never fills more than it was offered; a claim beyond that (or
+// below zero) is not believed.
+int32_t checkedProduced(int32_t produced) {
+  return produced >= 0 && produced <= kAudioOutputCapacity ? produced : 0;
 }
 
 void releaseBlock(AudioBlock* block) { delete block; }
 
 struct AudioRun {
-  Events events;
+  plat::HANDLE nextFrame = nullptr;
+  plat::HANDLE audioStopped = nullptr;
+  plat::HANDLE queueEvent = nullptr;  // "eventAudio"
   codecs::AudioEntries entries;
   plat::HWAVEOUT device = nullptr;
   uint8_t input[kInputBytes] = {};
@@ -50,8 +61,22 @@ struct AudioRun {
   int32_t bitrate = 0;
   plat::WAVEFORMATEX format{};
   bool hasVideo = false;
-  bool initCalled = false;
 };
+
+void openRunEvents(AudioRun& run) {
+  run.nextFrame = plat::CreateEvent(nullptr, 1, 0, kEventNextFrame);
+  run.audioStopped = plat::CreateEvent(nullptr, 1, 0, kEventAudioStopped);
+  run.queueEvent = plat::CreateEvent(nullptr, 1, 1, kEventAudio);
+}
+
+void closeRunEvents(AudioRun& run) {
+  for (plat::HANDLE* handle : {&run.nextFrame, &run.audioStopped, &run.queueEvent}) {
+    if (*handle) plat::CloseHandle(*handle);
+    *handle = nullptr;
+  }
+}
+
+}  // namespace
 
 void submitBlock(AudioBlock* block, int32_t length, int32_t position, plat::HANDLE queueEvent) {
   if (position == 0 || length == 0) return releaseBlock(block);
@@ -67,6 +92,8 @@ void submitBlock(AudioBlock* block, int32_t length, int32_t position, plat::HAND
   header.lpData = reinterpret_cast<char*>(block->data);
   header.dwBufferLength = header.dwBytesRecorded = static_cast<plat::DWORD>(length);
   header.dwUser = static_cast<uint32_t>(position);
+  // Counted before the write: the block may come back before waveOutWrite
+  // returns, and its completion must find it counted.
   int32_t previous = audio.lastQueuedPosition.exchange(position, kAcqRel);
   audio.queuedBlocks.fetch_add(1, kAcqRel);
   plat::waveOutPrepareHeader(device, &header, sizeof header);
@@ -92,15 +119,17 @@ void waveOutCompletion(plat::HWAVEOUT device, uint32_t message, uintptr_t, uintp
       playback.counters.dueFrame.store(due, kRelease);
     }
   }
-  if (audio.eventNextFrame) plat::SetEvent(audio.eventNextFrame);
+  if (plat::HANDLE event = audio.eventNextFrame.load(kAcquire)) plat::SetEvent(event);
   audio.lastPlayedPosition.store(static_cast<int32_t>(position), kRelease);
   plat::waveOutUnprepareHeader(device, header, sizeof *header);
-  if (audio.queuedBlocks.fetch_sub(1, kAcqRel) - 1 == kQueueLimit && audio.eventAudio) {
-    plat::SetEvent(audio.eventAudio);
+  if (audio.queuedBlocks.fetch_sub(1, kAcqRel) - 1 == kQueueLimit) {
+    if (plat::HANDLE event = audio.eventAudio.load(kAcquire)) plat::SetEvent(event);
   }
   // The header is the block's first member.
   releaseBlock(reinterpret_cast<AudioBlock*>(header));
 }
+
+namespace {
 
 int32_t headerInfo(AudioRun& run, int32_t length) {
   int32_t result = run.entries.GetHeaderInfo(run.input, length, &run.sampleRate, &run.channels,
@@ -111,13 +140,14 @@ int32_t headerInfo(AudioRun& run, int32_t length) {
 }
 
 // Lets the decoder read the stream header. False when it never settles: the
-// input ended, or it answered something outside its contract.
+// input ended first, a stop came, or it answered outside its contract.
 bool probeHeader(AudioRun& run) {
   run.inputLength = readAudio(run.input, kInputBytes);
   int32_t result = headerInfo(run, kInputBytes);
   while (result != 0) {
     if (result != kAllInputUsed && !(result >= 1 && result < kInputBytes)) return false;
-    int32_t keep = keepTail(run.input, run.inputLength, result == kAllInputUsed ? 0 : result);
+    if (flag(playback.stopRequested)) return false;
+    int32_t keep = result == kAllInputUsed ? 0 : keepTail(run.input, kInputBytes, result);
     int32_t fresh = readAudio(run.input + keep, kInputBytes - keep);
     if (fresh == 0) return false;
     run.inputLength = keep + fresh;
@@ -127,7 +157,9 @@ bool probeHeader(AudioRun& run) {
   return true;
 }
 
-void buildFormat(AudioRun& run) {
+// A device format needs one or two channels and a rate it can name.
+bool buildFormat(AudioRun& run) {
+  if (run.channels < 1 || run.channels > 2 || run.sampleRate <= 0) return false;
   plat::WAVEFORMATEX& f = run.format;
   f.wFormatTag = plat::WAVE_FORMAT_PCM;
   f.nChannels = static_cast<uint16_t>(run.channels);
@@ -136,6 +168,7 @@ void buildFormat(AudioRun& run) {
   f.nBlockAlign = static_cast<uint16_t>(f.nChannels * 2);
   f.nAvgBytesPerSec = f.nSamplesPerSec * f.nBlockAlign;
   f.cbSize = 0;
+  return true;
 }
 
 // Opens the device, with one retry at a lower rate through the wave mapper
@@ -145,14 +178,17 @@ bool openDevice(AudioRun& run) {
   plat::MMRESULT result = plat::waveOutOpen(&run.device, plat::WAVE_MAPPER, &run.format,
                                             waveOutCompletion, 0, plat::CALLBACK_FUNCTION);
   if (result == plat::WAVERR_BADFORMAT) {
-    run.entries.Exit();
-    run.entries.Init(s.equalizerOn, nullptr);
-    int32_t requested = run.sampleRate == 48000 ? 44100 : 22050;
-    run.sampleRate = requested;
+    {
+      std::lock_guard<std::mutex> hold(decoderLock());
+      run.entries.Exit();
+      run.entries.Init(s.equalizerOn, nullptr);
+    }
+    run.sampleRate = run.sampleRate == 48000 ? 44100 : 22050;
     headerInfo(run, kInputBytes - 1);
-    buildFormat(run);
-    result = plat::waveOutOpen(&run.device, plat::WAVE_MAPPER, &run.format, waveOutCompletion, 0,
-                               plat::CALLBACK_FUNCTION | plat::WAVE_MAPPED);
+    if (buildFormat(run)) {
+      result = plat::waveOutOpen(&run.device, plat::WAVE_MAPPER, &run.format, waveOutCompletion, 0,
+                                 plat::CALLBACK_FUNCTION | plat::WAVE_MAPPED);
+    }
   }
   if (result != plat::MMSYSERR_NOERROR) {
     run.device = nullptr;
@@ -171,11 +207,13 @@ int32_t positionFor(const AudioRun& run, int32_t decoderPosition, int64_t runnin
 // stop is asked for.
 void decodeLoop(AudioRun& run) {
   bool builtIn = codecs::decoders.builtInPcm;
+  // The built-in path starts afresh (the probe's bytes are read over); a
+  // plug-in decodes the probe's buffer first.
   int32_t carry = builtIn ? 0 : kInputBytes;
   if (builtIn) run.inputLength = 0;
   int64_t running = 0;
   for (;;) {
-    plat::SetEvent(run.events.nextFrame);
+    plat::SetEvent(run.nextFrame);
     int32_t keep = carry == kAllInputUsed ? 0 : carry;
     if (keep < kInputBytes) keep = keepTail(run.input, run.inputLength, keep);
     int32_t fresh = 0;
@@ -188,9 +226,9 @@ void decodeLoop(AudioRun& run) {
     int32_t produced = 0, position = 0;
     carry = run.entries.DecompressAudio(run.input, run.inputLength, block->data,
                                         kAudioOutputCapacity, &produced, &position);
-    produced = sanitizedLength(produced);
+    produced = checkedProduced(produced);
     running += produced;
-    submitBlock(block, produced, positionFor(run, position, running), run.events.audio);
+    submitBlock(block, produced, positionFor(run, position, running), run.queueEvent);
     while (carry == 0 && !flag(playback.stopRequested)) {
       if (flag(playback.paused)) {
         plat::Sleep(1);
@@ -200,10 +238,10 @@ void decodeLoop(AudioRun& run) {
       produced = position = 0;
       carry = run.entries.DecompressAudio(nullptr, 0, block->data, kAudioOutputCapacity, &produced,
                                           &position);
-      produced = sanitizedLength(produced);
+      produced = checkedProduced(produced);
       if (produced != 0 && audio.dropFirstBlock.exchange(0, kAcqRel)) produced = 0;
       running += produced;
-      submitBlock(block, produced, positionFor(run, position, running), run.events.audio);
+      submitBlock(block, produced, positionFor(run, position, running), run.queueEvent);
     }
     if (carry <= 0 || flag(playback.stopRequested) || carry == kInputBytes) break;
     if (!knownCarry(carry)) break;
@@ -217,6 +255,7 @@ void closeDevice(AudioRun& run) {
     plat::waveOutReset(run.device);
   } else {
     while (audio.lastPlayedPosition.load(kAcquire) != audio.lastQueuedPosition.load(kAcquire)) {
+      // A stop (or a pause) during the play-out: what is left is dropped.
       if (flag(playback.stopRequested)) {
         plat::waveOutReset(run.device);
         break;
@@ -232,16 +271,21 @@ void closeDevice(AudioRun& run) {
   run.device = nullptr;
 }
 
+// The end of the thread. A natural end is one where the input (or the
+// decoder) ran out without a stop; it ends the item.
 void finish(AudioRun& run, bool naturalEnd) {
-  if (run.initCalled) run.entries.Exit();
-  audio.decoderActive.store(0, kRelease);
+  {
+    std::lock_guard<std::mutex> hold(decoderLock());
+    if (flag(audio.decoderActive) && run.entries.Exit) run.entries.Exit();
+    setFlag(audio.decoderActive, false);
+  }
   if (naturalEnd && !flag(playback.stopRequested)) setFlag(playback.endReached, true);
   setFlag(playback.stopRequested, true);
-  audio.eventNextFrame = nullptr;
-  audio.eventAudio = nullptr;
-  plat::SetEvent(run.events.nextFrame);
-  plat::SetEvent(run.events.audioStopped);
-  closeEvents(run.events);
+  audio.eventNextFrame.store(nullptr, kRelease);
+  audio.eventAudio.store(nullptr, kRelease);
+  plat::SetEvent(run.nextFrame);
+  plat::SetEvent(run.audioStopped);
+  closeRunEvents(run);
 }
 
 }  // namespace
@@ -252,28 +296,30 @@ plat::DWORD audioThreadMain(void* parameter) {
   audio.lastQueuedPosition.store(0, kRelease);
   audio.lastPlayedPosition.store(0, kRelease);
   audio.bytesWritten.store(0, kRelease);
-  run->events = openEvents();
-  plat::CloseHandle(run->events.stopped);
-  run->events.stopped = nullptr;
-  audio.eventNextFrame = run->events.nextFrame;
-  audio.eventAudio = run->events.audio;
+  openRunEvents(*run);
+  audio.eventNextFrame.store(run->nextFrame, kRelease);
+  audio.eventAudio.store(run->queueEvent, kRelease);
   run->entries = audio.entries;
   MediaInfo* info = openInfo();
   run->hasVideo = info->frameCount != 0;
   const Settings& s = settings();
+  const codecs::AudioEntries& e = run->entries;
 
-  if (!run->entries.Init || !run->entries.GetHeaderInfo || !run->entries.DecompressAudio) {
+  bool complete = e.Init && e.Exit && e.SeekStart && e.SeekEnd && e.DecompressAudio &&
+                  e.GetHeaderInfo;
+  if (!complete) {
     finish(*run, false);
   } else {
-    run->entries.Init(s.equalizerOn, s.equalizerBands);
-    run->initCalled = true;
-    audio.decoderActive.store(1, kRelease);
+    {
+      std::lock_guard<std::mutex> hold(decoderLock());
+      e.Init(s.equalizerOn, s.equalizerBands);
+      setFlag(audio.decoderActive, true);
+    }
     run->sampleRate = 0;
-    if (!probeHeader(*run)) {
+    if (!probeHeader(*run) || !buildFormat(*run)) {
       finish(*run, false);
     } else {
       audio.decoderBitrate.store(run->bitrate, kRelease);
-      buildFormat(*run);
       int64_t span = info->audioBytes;
       if (run->bitrate == 0 && run->hasVideo) {
         span = static_cast<int64_t>(playback.clockSpanMs.load(kAcquire)) *
@@ -284,7 +330,10 @@ plat::DWORD audioThreadMain(void* parameter) {
       if (!openDevice(*run)) {
         finish(*run, false);
       } else {
-        audio.device.store(run->device, kRelease);
+        {
+          std::lock_guard<std::mutex> hold(deviceLock());
+          audio.device.store(run->device, kRelease);
+        }
         info->audioChannels = run->channels;
         info->audioSampleRate = run->sampleRate;
         audio.sampleRate.store(run->sampleRate, kRelease);

@@ -24,6 +24,9 @@ void togglePause();
 void stopOrStart(plat::HWND window);
 void seekTo(int32_t position, bool byChapter, bool byFrame);
 void endFastForward();
+// The fast-forward command: enters fast forward (pausing first), or, given
+// again, leaves it and resumes.
+void fastForwardCommand();
 void playPauseButton();
 void changeVideoOption(plat::HWND window, uint8_t* option);
 

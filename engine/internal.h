@@ -37,9 +37,19 @@ int32_t currentFrameOf(const MediaInfo* info);
 // may pause, restart or reset it; both sides take this lock around the use.
 std::mutex& deviceLock();
 void withDevice(void (*operation)(plat::HWAVEOUT device));
+// Resets the device until every queued block has come back (a block the
+// audio thread writes just after a reset is returned by the next one).
+void resetDeviceUntilEmpty();
 void resetDevice();
 void pauseDevice();
 void restartDevice();
+
+// The window thread's calls into the audio decoder: made only while the
+// audio thread's decoder is between its Init and Exit.
+std::mutex& decoderLock();
+void callDecoder(int32_t (*entry)());
+// Exit, then Init with the equaliser switch and no bands (a fresh start).
+void restartDecoder();
 
 // The playback loop's frame read (also used by the still picture).
 const uint8_t* readNextFrame(int32_t mode, int32_t* size, int32_t* keyFrame);
@@ -54,6 +64,13 @@ void releaseLaunch(void* parameter, plat::HANDLE handle);
 plat::DWORD playbackThreadMain(void* parameter);
 plat::DWORD audioThreadMain(void* parameter);
 
+// The audio thread's queue: queues one block on the device or drops it
+// (no bytes, position 0, or a seek or stop while it waited for room).
+void submitBlock(AudioBlock* block, int32_t length, int32_t position, plat::HANDLE queueEvent);
+// The device's completion routine.
+void waveOutCompletion(plat::HWAVEOUT device, uint32_t message, uintptr_t instance,
+                       uintptr_t param1, uintptr_t param2);
+
 // Layout values with null-safe defaults.
 inline int32_t layoutOriginOffset() { return ui().originOffset ? ui().originOffset() : 0; }
 inline int32_t layoutRowGap() { return ui().rowGap ? ui().rowGap() : 0; }
@@ -62,7 +79,9 @@ inline void showBars(bool shown) { if (ui().ShowBars) ui().ShowBars(shown); }
 inline void drawNormal(SkinButton b) { if (ui().DrawNormal) ui().DrawNormal(b); }
 inline void drawPushed(SkinButton b) { if (ui().DrawPushed) ui().DrawPushed(b); }
 inline void enableMenuBar(bool on) { if (ui().EnableMenuBar) ui().EnableMenuBar(on); }
-inline void busyCursor(bool on) { if (ui().BusyCursor) ui().BusyCursor(on); }
+inline void backlightHoldIfKept(bool on) {
+  if (settings().keepBacklight && ui().SetBacklightHold) ui().SetBacklightHold(on);
+}
 inline void backlightHold(bool on) { if (ui().SetBacklightHold) ui().SetBacklightHold(on); }
 
 }  // namespace engine

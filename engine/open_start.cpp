@@ -9,6 +9,7 @@
 #include "engine/internal.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
+#include "platform/window.h"
 #include "video/presentation.h"
 
 namespace engine {
@@ -65,14 +66,18 @@ void listChapters(void* menu, const MediaInfo& info) {
   setFlag(playback.chaptersInMenu, true);
 }
 
+void busyCursor(plat::HWND window, bool on) {
+  if (window) plat::SendMessage(window, kMsgBusyCursor, 0, on ? 1 : 0);
+}
+
 void loadError(const char16_t* text, const char16_t* caption) {
   plat::MessageBox(link().mainWindow, text, caption, plat::MB_OK);
 }
 
 // The open failed: a playlist moves on after showing the marked name, a
 // single item says so.
-void openFailed() {
-  busyCursor(false);
+void openFailed(plat::HWND window) {
+  busyCursor(window, false);
   enableMenuBar(true);
   int32_t last = ui().playlistLast ? ui().playlistLast() : 0;
   if (last != 0) {
@@ -80,6 +85,14 @@ void openFailed() {
     if (ui().Repaint) ui().Repaint(true);
     plat::Sleep(5000);
     if (ui().Advance) ui().Advance(1);
+    // The window goes on with the entry the step made current, as after an
+    // item that ended; once every entry has failed in a row it stops there.
+    if (++playback.failedOpens <= last) {
+      if (window) plat::PostMessage(window, kMsgPlaybackEnded, 0, 0);
+    } else {
+      playback.failedOpens = 0;
+      setFlag(session.startPlaying, false);
+    }
   } else {
     loadError(u"Failed to load file, Please check available memory.", u"Load Error");
   }
@@ -186,22 +199,23 @@ void openAndStart(plat::HWND window, int32_t startPercent) {
     enableMenuBar(true);
     return finishOpen();
   }
-  busyCursor(true);
+  busyCursor(window, true);
   int32_t mode = stream ? 1 : (settings().useCache ? 2 : 0);
   MediaInfo* info = nullptr;
   if (!opened(openReader(mode == 1 ? 1 : 0, &info), info)) {
-    openFailed();
+    openFailed(window);
     return finishOpen();
   }
   if (mode == 2) {
     closeReader();
     if (!opened(openReader(2, &info), info)) {
-      openFailed();
+      openFailed(window);
       return finishOpen();
     }
   }
   playback.mediaInfo.store(info, kRelease);
-  busyCursor(false);
+  playback.failedOpens = 0;
+  busyCursor(window, false);
   listChapters(menu, *info);
 
   if (info->audioBytes == 0 && info->frameCount == 0) {

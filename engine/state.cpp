@@ -65,6 +65,7 @@ void resetState() {
   playback.fastForward = 0;
   playback.transportBusy = 0;
   playback.loopRunning = 0;
+  playback.failedOpens = 0;
   playback.playbackThread = nullptr;
   playback.playbackThreadId = 0;
   std::memset(playback.statisticsText, 0, sizeof playback.statisticsText);
@@ -84,6 +85,7 @@ void resetState() {
   std::memset(audio.tagTitle, 0, sizeof audio.tagTitle);
   std::memset(audio.tagArtist, 0, sizeof audio.tagArtist);
   std::memset(audio.tagAlbum, 0, sizeof audio.tagAlbum);
+  audio.decoderActive = 0;
   audio.eventNextFrame = nullptr;
   audio.eventAudio = nullptr;
   audio.bytesWritten = 0;

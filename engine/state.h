@@ -46,6 +46,7 @@ struct PlaybackState {
   std::atomic<uint8_t> fastForward{0};
   std::atomic<uint8_t> transportBusy{0};
   std::atomic<uint8_t> loopRunning{0};      // the playback loop is between its start and end
+  int32_t failedOpens = 0;                  // playlist entries that failed to open in a row
   std::atomic<plat::HANDLE> playbackThread{nullptr};
   std::atomic<plat::DWORD> playbackThreadId{0};
   char16_t statisticsText[256] = {};
@@ -78,8 +79,13 @@ struct AudioState {
   char16_t tagTitle[kTagChars] = {};
   char16_t tagArtist[kTagChars] = {};
   char16_t tagAlbum[kTagChars] = {};
-  plat::HANDLE eventNextFrame = nullptr;    // the audio thread's handles, used by the completion
-  plat::HANDLE eventAudio = nullptr;
+  // The decoder is between its Init and Exit (the audio thread runs it); the
+  // window thread's seek and fast-forward calls into it check this under
+  // decoderLock, so they never reach a decoder the audio thread has ended.
+  std::atomic<uint8_t> decoderActive{0};
+  // The audio thread's event handles, used by the completion routine.
+  std::atomic<plat::HANDLE> eventNextFrame{nullptr};
+  std::atomic<plat::HANDLE> eventAudio{nullptr};
   std::atomic<int64_t> bytesWritten{0};     // PCM bytes handed to the device in this run
   std::atomic<int32_t> sampleRate{0};       // the format the device was opened with
   std::atomic<int32_t> channels{0};

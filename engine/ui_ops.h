@@ -10,6 +10,7 @@
 // the window procedure runs it when it sees kMsgEngineUiCall (runUiCall).
 #include <cstdint>
 
+#include "platform/threads.h"
 #include "platform/types.h"
 
 struct Settings;
@@ -47,7 +48,7 @@ struct UiOps {
   // Backlight hold while video plays.
   void (*SetBacklightHold)(bool on) = nullptr;
   // Menu bar: its menu (message 1426 to the menu bar), chapter items by
-  // command number, redraw, enable; the busy cursor (message 1134).
+  // command number, redraw, enable.
   void* (*menuBarMenu)() = nullptr;
   // Chapter items live in the Chapters menu only: the application keeps them
   // apart from other items that share a command number ("KeyLock").
@@ -56,7 +57,6 @@ struct UiOps {
   bool (*DeleteChapterItem)(void* menu, uint32_t command) = nullptr;
   void (*DrawMenuBar)() = nullptr;
   void (*EnableMenuBar)(bool enable) = nullptr;
-  void (*BusyCursor)(bool on) = nullptr;
 };
 
 // What the engine is given by the application: the table above, the settings

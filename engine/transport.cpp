@@ -1,0 +1,255 @@
+// Transport: pause and resume, stop (or start), seek, fast forward and its
+// end, the Play/Pause button and picture options. All run on the window
+// thread and steer the playback and audio threads through the shared state,
+// the wave-out device and the named events.
+#include "codecs/binding.h"
+#include "engine/clocks.h"
+#include "engine/engine.h"
+#include "engine/internal.h"
+#include "video/presentation.h"
+
+namespace engine {
+
+namespace {
+
+video::PlaybackCounters& counters() { return playback.counters; }
+
+bool itemHasVideo() {
+  MediaInfo* info = openInfo();
+  return info && info->frameCount != 0;
+}
+
+// The clock's origin moves to the reader's position: the frames left are
+// spread over what remains, counted again from the start.
+void restartClockAtReader() {
+  video::PlaybackCounters& c = counters();
+  MediaInfo* info = openInfo();
+  int32_t left = info ? info->frameCount - currentFrameOf(info) : 0;
+  c.clockFrames.store(left, kRelease);
+  c.nextFrame.store(0, kRelease);
+  c.clockStartTick.store(0, kRelease);
+}
+
+void pause() {
+  video::PlaybackCounters& c = counters();
+  setFlag(playback.paused, true);
+  if (settings().audioOn) pauseDevice();
+  // The loop catches up with the stopped clock before the still picture is
+  // taken; it stops waiting once the loop itself has ended.
+  for (;;) {
+    MediaInfo* info = openInfo();
+    int32_t due = c.dueFrame.load(kAcquire);
+    bool behind = due != 0 && c.nextFrame.load(kAcquire) <= due && info && info->frameCount != 0;
+    if (!behind || !flag(playback.loopRunning) || flag(playback.stopRequested)) break;
+    plat::Sleep(1);
+  }
+  bool ffwdPushed = ui().IsPushed && ui().IsPushed(SkinButton::FFWDButton);
+  if (!ffwdPushed) {
+    video::showStillPicture();
+    if (fullScreenVideo()) showBars(true);
+  }
+  backlightHoldIfKept(false);
+}
+
+void resume() {
+  video::PlaybackCounters& c = counters();
+  video::presentation.previousFrameValid.store(0, kRelease);
+  c.presentMode.store(2, kRelease);
+  MediaInfo* info = openInfo();
+  bool audioClock = settings().audioOn != 0 && info && info->audioBytes > 0;
+  if (!audioClock) {
+    c.clockStartTick.store(plat::GetTickCount(), kRelease);
+    c.clockFrames.fetch_sub(c.nextFrame.load(kAcquire), kAcqRel);
+    c.nextFrame.store(1, kRelease);
+  }
+  double fps = info ? info->framesPerSecond : 0.0;
+  playback.clockSpanMs.store(clockSpanFor(c.clockFrames.load(kAcquire), fps), kRelease);
+  if (settings().audioOn) restartDevice();
+  setFlag(playback.paused, false);
+  backlightHoldIfKept(true);
+  if (fullScreenVideo()) showBars(false);
+}
+
+}  // namespace
+
+std::mutex& decoderLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+void callDecoder(int32_t (*entry)()) {
+  std::lock_guard<std::mutex> hold(decoderLock());
+  if (entry && flag(audio.decoderActive)) entry();
+}
+
+void restartDecoder() {
+  std::lock_guard<std::mutex> hold(decoderLock());
+  if (!flag(audio.decoderActive) || !audio.entries.Exit || !audio.entries.Init) return;
+  audio.entries.Exit();
+  audio.entries.Init(settings().equalizerOn, nullptr);
+}
+
+void resetDeviceUntilEmpty() {
+  for (;;) {
+    resetDevice();
+    if (audio.queuedBlocks.load(kAcquire) <= 0) return;
+    plat::Sleep(10);
+  }
+}
+
+void togglePause() {
+  if (flag(playback.paused)) {
+    resume();
+  } else {
+    pause();
+  }
+}
+
+void stopOrStart(plat::HWND window) {
+  bool running = playback.playbackThreadId.load(kAcquire) != 0;
+  // A stop in progress (or a playback that is ending) is left to finish. Once
+  // the thread is gone, an earlier stop or end no longer holds a new start.
+  if (flag(playback.stopRequested) && running) return;
+  if (!running) {
+    openAndStart(window, 0);
+    return;
+  }
+  bool wasPaused = playback.paused.exchange(0, kAcqRel) != 0;
+  if (media::readerOps.Stop) {
+    std::lock_guard<std::mutex> hold(readerLock());
+    media::readerOps.Stop();
+  }
+  Events events = openEvents();
+  setFlag(playback.stopRequested, true);
+  plat::ResetEvent(events.stopped);
+  if (itemHasAudio()) {
+    // A paused device would never return the blocks the audio thread waits
+    // for; the reset hands them all back first.
+    if (wasPaused) resetDevice();
+    plat::SetEvent(events.audio);
+  }
+  plat::WaitForSingleObject(events.stopped, plat::INFINITE);
+  plat::ResetEvent(events.stopped);
+  closeEvents(events);
+}
+
+void seekTo(int32_t position, bool byChapter, bool byFrame) {
+  MediaInfo* info = openInfo();
+  if (!info || flag(session.isStream)) return;
+  const ReaderOps& ops = media::readerOps;
+  if (byChapter ? !ops.SeekChapter : !ops.Seek) return;
+  video::PlaybackCounters& c = counters();
+  bool wasPaused = flag(playback.paused);
+  if (!byFrame && position > 99) position = 99;
+  bool withAudio = itemHasAudio();
+  bool whilePlaying = ops.SeekWhilePlaying != nullptr;
+
+  c.dueFrame.store(-99, kRelease);
+  setFlag(audio.seeking, true);
+  if (!wasPaused) {
+    if (!whilePlaying) togglePause();
+    if (withAudio) resetDeviceUntilEmpty();
+  }
+  if (withAudio) callDecoder(audio.entries.SeekStart);
+  int32_t left = 0;
+  {
+    std::lock_guard<std::mutex> hold(readerLock());
+    left = byChapter ? ops.SeekChapter(position) : ops.Seek(position, byFrame ? 1 : 0);
+  }
+  audio.audioSpanBytes.store(static_cast<int64_t>(left), kRelease);
+  c.dueFrame.store(-99, kRelease);
+  c.clockFrames.store(info->frameCount - currentFrameOf(info), kRelease);
+  c.nextFrame.store(0, kRelease);
+  c.clockStartTick.store(0, kRelease);
+  if (withAudio) {
+    callDecoder(audio.entries.SeekEnd);
+  } else {
+    c.clockStartTick.store(plat::GetTickCount(), kRelease);
+  }
+  setFlag(audio.seeking, true);
+  if (!wasPaused) {
+    setFlag(audio.dropFirstBlock, true);
+    if (!whilePlaying) togglePause();
+  } else {
+    if (withAudio) resetDevice();
+    video::showStillPicture();
+  }
+  plat::Sleep(100);
+  c.dueFrame.store(-99, kRelease);
+  setFlag(audio.seeking, false);
+}
+
+void endFastForward() {
+  playback.fastForward.fetch_xor(1, kAcqRel);
+  restartClockAtReader();
+  if (fullScreenVideo()) {
+    if (ui().ClearPushed) ui().ClearPushed(SkinButton::FFWDButton);
+  } else {
+    drawNormal(SkinButton::FFWDButton);
+  }
+  if (itemHasAudio()) {
+    int32_t left = 0;
+    if (media::readerOps.SyncAudioToVideo) {
+      std::lock_guard<std::mutex> hold(readerLock());
+      left = media::readerOps.SyncAudioToVideo();
+    }
+    audio.audioSpanBytes.store(static_cast<int64_t>(left), kRelease);
+    restartDecoder();
+    resetDevice();
+  }
+}
+
+void fastForwardCommand() {
+  if (!playing()) return;
+  if (flag(playback.fastForward)) {
+    endFastForward();
+    togglePause();
+    return;
+  }
+  if (!flag(playback.paused)) {
+    togglePause();
+    plat::Sleep(1000);
+  }
+  if (fullScreenVideo()) showBars(false);
+  setFlag(playback.fastForward, true);
+}
+
+void playPauseButton() {
+  if (flag(playback.transportBusy) || !playing()) return;
+  if (flag(playback.paused)) {
+    drawPushed(SkinButton::PlayButton);
+  } else {
+    drawNormal(SkinButton::PlayButton);
+  }
+  if (flag(playback.fastForward)) {
+    endFastForward();
+    plat::Sleep(500);
+    showBars(true);
+    video::showStillPicture();
+    return;
+  }
+  togglePause();
+}
+
+void changeVideoOption(plat::HWND, uint8_t* option) {
+  auto toggle = [option] {
+    if (option) *option = *option ? 0 : 1;
+  };
+  if (!playing() || !itemHasVideo()) {
+    toggle();
+    return;
+  }
+  if (flag(playback.paused)) {
+    toggle();
+    if (ui().LayOutPicture) ui().LayOutPicture();
+    video::showStillPicture();
+  } else {
+    togglePause();
+    toggle();
+    if (ui().LayOutPicture) ui().LayOutPicture();
+    video::chooseConverter(-1);
+    togglePause();
+  }
+}
+
+}  // namespace engine
