@@ -9,6 +9,7 @@
 // Drawing is in gdi.h, controls in controls.h, menus in menu.h.
 #include <cstdint>
 
+#include "platform/text.h"
 #include "platform/types.h"
 
 namespace plat {
@@ -29,6 +30,11 @@ constexpr uint32_t WM_CLOSE = 0x0010;
 constexpr uint32_t WM_QUIT = 0x0012;
 constexpr uint32_t WM_ERASEBKGND = 0x0014;
 constexpr uint32_t WM_SHOWWINDOW = 0x0018;
+constexpr uint32_t WM_SETTEXT = 0x000C;
+constexpr uint32_t WM_GETTEXT = 0x000D;
+constexpr uint32_t WM_SETFONT = 0x0030;
+constexpr uint32_t WM_GETFONT = 0x0031;
+constexpr uint32_t WM_NCDESTROY = 0x0082;
 constexpr uint32_t WM_NOTIFY = 0x004E;
 constexpr uint32_t WM_HELP = 0x0053;
 constexpr uint32_t WM_KEYDOWN = 0x0100;
@@ -53,6 +59,17 @@ constexpr uint32_t VK_RIGHT = 0x27;
 constexpr uint32_t VK_DOWN = 0x28;
 constexpr uint32_t VK_F1 = 0x70;  // left soft key
 constexpr uint32_t VK_F2 = 0x71;  // right soft key
+constexpr uint32_t VK_SPACE = 0x20;
+
+// WM_ACTIVATE's wParam.
+constexpr WPARAM WA_INACTIVE = 0, WA_ACTIVE = 1;
+// Mouse messages: wParam MK_LBUTTON while pressed, lParam x low 16 bits, y high
+// 16 bits, in the receiving window's client coordinates.
+constexpr WPARAM MK_LBUTTON = 0x0001;
+constexpr LPARAM makePointParam(int32_t x, int32_t y) {
+  return static_cast<LPARAM>(static_cast<uint32_t>(static_cast<uint16_t>(x)) |
+                             (static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16));
+}
 
 struct POINT {
   int32_t x, y;
@@ -76,6 +93,23 @@ constexpr uint32_t WS_VSCROLL = 0x00200000;
 constexpr uint32_t WS_BORDER = 0x00800000;
 constexpr uint32_t WS_EX_CLIENTEDGE = 0x00000200;
 
+constexpr uint32_t WS_POPUP = 0x80000000;
+constexpr uint32_t WS_DISABLED = 0x08000000;
+constexpr int32_t CW_USEDEFAULT = static_cast<int32_t>(0x80000000);
+
+// lParam of WM_CREATE.
+struct CREATESTRUCT {
+  void* lpCreateParams;
+  void* hInstance;
+  uintptr_t hMenu;
+  HWND hwndParent;
+  int32_t cy, cx, y, x;
+  uint32_t style;
+  const char16_t* lpszName;
+  const char16_t* lpszClass;
+  uint32_t dwExStyle;
+};
+
 struct WNDCLASS {
   uint32_t style;
   WNDPROC procedure;
@@ -91,6 +125,9 @@ LRESULT DefWindowProc(HWND window, uint32_t msg, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProc(WNDPROC previous, HWND window, uint32_t msg, WPARAM wParam, LPARAM lParam);
 
 constexpr int32_t GWL_WNDPROC = -4;
+constexpr int32_t GWL_STYLE = -16;
+constexpr int32_t GWL_EXSTYLE = -20;
+constexpr int32_t GWL_ID = -12;
 constexpr int32_t GWL_USERDATA = -21;
 // Returns the previous value (the previous procedure for GWL_WNDPROC).
 intptr_t SetWindowLong(HWND window, int32_t index, intptr_t value);
@@ -127,6 +164,15 @@ bool UpdateWindow(HWND window);
 bool SetForegroundWindow(HWND window);
 HWND FindWindow(const char16_t* className, const char16_t* title);
 HWND GetParent(HWND window);
+bool SetWindowText(HWND window, const char16_t* text);
+WString GetWindowText(HWND window);
+bool ScreenToClient(HWND window, POINT* point);
+bool ClientToScreen(HWND window, POINT* point);
+// The deepest visible window at a screen point (top-most first), or null.
+HWND WindowFromPoint(POINT point);
+bool ValidateRect(HWND window, const RECT* rect);
+// Blocks until a message arrives for the calling thread.
+bool WaitMessage();
 
 // Cursors.
 using HCURSOR = struct Cursor*;

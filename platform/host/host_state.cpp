@@ -1,0 +1,207 @@
+// The running host's state: the main window, input routing into the window
+// manager, queued script answers and the host log.
+#include <cstdio>
+#include <deque>
+#include <mutex>
+
+#include "platform/gx.h"
+#include "platform/host/host_internal.h"
+#include "platform/ui/window_system.h"
+
+namespace plat::ui {
+bool keyboardOpen();
+}
+
+namespace plat::host {
+namespace {
+
+struct State {
+  std::mutex lock;
+  HWND main = nullptr;
+  bool mainNamed = false;
+  Hooks hooks;
+  KeyHandler softKeys;
+  std::deque<int> answers;
+  bool headless = false;
+  FILE* logFile = nullptr;
+  HWND capture = nullptr;  // the window that took the stylus press
+};
+State& state() {
+  static State* s = new State;
+  return *s;
+}
+
+// Keys go to the focus window, or to the active window when nothing has focus.
+HWND keyTarget() {
+  HWND target = GetFocus();
+  if (!target) target = GetActiveWindow();
+  if (!target) target = mainWindow();
+  return target;
+}
+
+}  // namespace
+
+void windowCreated(HWND window) {
+  State& s = state();
+  std::lock_guard<std::mutex> hold(s.lock);
+  if (!s.main && !GetParent(window)) s.main = window;
+}
+
+void windowDestroyed(HWND window) {
+  std::function<void(HWND)> hook;
+  {
+    State& s = state();
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (s.main == window) {
+      s.main = nullptr;
+      s.mainNamed = false;
+    }
+    if (s.capture == window) s.capture = nullptr;
+    hook = s.hooks.destroyed;
+  }
+  if (hook) hook(window);
+}
+
+void raiseHostWindow() {
+  std::function<void()> hook;
+  {
+    std::lock_guard<std::mutex> hold(state().lock);
+    hook = state().hooks.raise;
+  }
+  if (hook) hook();
+}
+
+void cursorChanged(bool wait) {
+  std::function<void(bool)> hook;
+  {
+    std::lock_guard<std::mutex> hold(state().lock);
+    hook = state().hooks.cursor;
+  }
+  if (hook) hook(wait);
+}
+
+HWND mainWindow() {
+  std::lock_guard<std::mutex> hold(state().lock);
+  return state().main;
+}
+
+void setMainWindow(HWND window) {
+  std::lock_guard<std::mutex> hold(state().lock);
+  state().main = window;
+  state().mainNamed = window != nullptr;
+}
+
+void setSoftKeyHandler(KeyHandler handler) {
+  std::lock_guard<std::mutex> hold(state().lock);
+  state().softKeys = std::move(handler);
+}
+
+void setHooks(Hooks hooks) {
+  std::lock_guard<std::mutex> hold(state().lock);
+  state().hooks = std::move(hooks);
+}
+
+namespace {
+bool offerSoftKey(uint32_t virtualKey, bool down) {
+  if (ui::keyboardOpen()) return false;  // the key lock takes every key
+  KeyHandler handler;
+  {
+    std::lock_guard<std::mutex> hold(state().lock);
+    handler = state().softKeys;
+  }
+  return handler && handler(virtualKey, down);
+}
+}  // namespace
+
+void keyDown(uint32_t virtualKey, bool repeat) {
+  if (offerSoftKey(virtualKey, true)) return;
+  if (HWND target = keyTarget())
+    PostMessage(target, WM_KEYDOWN, virtualKey, repeat ? static_cast<LPARAM>(0x40000001) : 1);
+}
+
+void keyUp(uint32_t virtualKey) {
+  if (offerSoftKey(virtualKey, false)) return;
+  if (HWND target = keyTarget())
+    PostMessage(target, WM_KEYUP, virtualKey, static_cast<LPARAM>(0xC0000001u));
+}
+
+void character(char16_t ch) {
+  if (HWND target = keyTarget()) PostMessage(target, WM_CHAR, ch, 1);
+}
+
+void stylus(Stylus kind, int32_t x, int32_t y) {
+  HWND target;
+  {
+    std::lock_guard<std::mutex> hold(state().lock);
+    target = state().capture;
+  }
+  if (!target || !IsWindow(target)) target = WindowFromPoint(POINT{x, y});
+  if (!target || !IsWindowEnabled(target)) {
+    if (kind == Stylus::Up) {
+      std::lock_guard<std::mutex> hold(state().lock);
+      state().capture = nullptr;
+    }
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> hold(state().lock);
+    if (kind == Stylus::Down) state().capture = target;
+    if (kind == Stylus::Up) state().capture = nullptr;
+  }
+  POINT p{x, y};
+  ScreenToClient(target, &p);
+  uint32_t msg = kind == Stylus::Down ? WM_LBUTTONDOWN : kind == Stylus::Move ? WM_MOUSEMOVE : WM_LBUTTONUP;
+  WPARAM keys = kind == Stylus::Up ? 0 : MK_LBUTTON;
+  PostMessage(target, msg, keys, makePointParam(p.x, p.y));
+}
+
+int takeScriptedAnswer() {
+  std::lock_guard<std::mutex> hold(state().lock);
+  if (state().answers.empty()) return 0;
+  int a = state().answers.front();
+  state().answers.pop_front();
+  return a;
+}
+
+void queueScriptedAnswer(int answer) {
+  std::lock_guard<std::mutex> hold(state().lock);
+  state().answers.push_back(answer);
+}
+
+bool headless() {
+  std::lock_guard<std::mutex> hold(state().lock);
+  return state().headless;
+}
+
+void setHeadless(bool on) {
+  std::lock_guard<std::mutex> hold(state().lock);
+  state().headless = on;
+}
+
+void log(const std::string& line) {
+  std::lock_guard<std::mutex> hold(state().lock);
+  std::fprintf(stderr, "%s\n", line.c_str());
+  if (state().logFile) {
+    std::fprintf(state().logFile, "%s\n", line.c_str());
+    std::fflush(state().logFile);
+  }
+}
+
+void setLogFile(const std::string& path) {
+  std::lock_guard<std::mutex> hold(state().lock);
+  if (state().logFile) std::fclose(state().logFile);
+  state().logFile = path.empty() ? nullptr : std::fopen(path.c_str(), "w");
+}
+
+void resetForTest() {
+  std::lock_guard<std::mutex> hold(state().lock);
+  State& s = state();
+  s.main = nullptr;
+  s.mainNamed = false;
+  s.hooks = Hooks{};
+  s.softKeys = nullptr;
+  s.answers.clear();
+  s.capture = nullptr;
+}
+
+}  // namespace plat::host
