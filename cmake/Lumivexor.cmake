@@ -1,4 +1,8 @@
 # Shared build helpers for the subsystems.
+#
+# The program folder is self-contained: its program, libraries and plug-ins
+# find each other relative to themselves ($ORIGIN), never through the build
+# tree, so the folder works wherever it is copied or installed.
 
 set(LVX_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wno-missing-field-initializers)
 if(LVX_WERROR)
@@ -12,7 +16,7 @@ function(lvx_library name)
     add_library(${name} SHARED ${A_SOURCES})
     set_target_properties(${name} PROPERTIES
       LIBRARY_OUTPUT_DIRECTORY ${LVX_PROGRAM_DIR}
-      BUILD_RPATH "\$ORIGIN" INSTALL_RPATH "\$ORIGIN")
+      INSTALL_RPATH "\$ORIGIN" BUILD_WITH_INSTALL_RPATH ON)
   else()
     add_library(${name} STATIC ${A_SOURCES})
   endif()
@@ -29,7 +33,7 @@ function(lvx_plugin name)
   set_target_properties(${name} PROPERTIES
     PREFIX "" OUTPUT_NAME ${name}
     LIBRARY_OUTPUT_DIRECTORY ${LVX_PLUGIN_DIR}
-    BUILD_RPATH "\$ORIGIN/.." INSTALL_RPATH "\$ORIGIN/.."
+    INSTALL_RPATH "\$ORIGIN/.." BUILD_WITH_INSTALL_RPATH ON
     CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${LVX_WARNINGS})
