@@ -1,0 +1,137 @@
+// "audio-file-reader.dll": the format reader for audio-only files, MP3 (and
+// MPEG layer 1 and 2) and Ogg Vorbis. The audio stream is the file itself:
+// ReadAudio hands out the file's bytes in order, tags included, so the
+// decoder sees exactly what an MP3 or Ogg decoder expects and can read the
+// tags for the title. Positions are byte offsets in the file, and a seek by
+// percent moves to that fraction of the file; the decoders find the next
+// frame or page from wherever they are put.
+//
+// The player has one item open at a time and calls in from the window
+// thread (seek, position) and the audio thread (reads): one lock guards the
+// state.
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+#include "media/reader_api.h"
+#include "platform/files.h"
+#include "platform/text.h"
+#include "plugins/audio-file-reader/stream_probe.h"
+#include "plugins/plugin_export.h"
+
+namespace {
+
+struct OpenFile {
+  plat::File file;
+  MediaInfo info{};
+  int64_t size = 0;
+  int64_t position = 0;  // of the next byte ReadAudio delivers
+};
+
+std::mutex lock;
+std::unique_ptr<OpenFile> current;  // null while nothing is open
+
+void closeCurrent() { current.reset(); }
+
+// Bytes from the position to the end of the audio.
+int32_t bytesLeft(const OpenFile& f) { return int32_t(f.size - f.position); }
+
+int32_t Open(const char16_t* path, int32_t, int32_t, MediaInfo** info) {
+  std::lock_guard guard(lock);
+  closeCurrent();
+  if (info) *info = nullptr;
+  if (!path || !info) return 0;
+  auto f = std::make_unique<OpenFile>();
+  // Audio lengths are 32-bit: a larger file cannot be described.
+  if (!f->file.open(plat::WView(path)) || (f->size = f->file.size()) <= 0 || f->size > INT32_MAX)
+    return 0;
+  const audioreader::ReadAt readAt = [file = &f->file](int64_t offset, uint8_t* buffer, size_t count) {
+    if (file->seek(offset, 0) != offset) return size_t{0};
+    size_t got = 0;
+    while (got < count) {
+      const size_t n = file->read(buffer + got, count - got);
+      if (n == 0) break;
+      got += n;
+    }
+    return got;
+  };
+  const std::optional<audioreader::StreamFacts> facts = audioreader::probeAudioFile(readAt, f->size);
+  if (!facts || f->file.seek(0, 0) != 0) return 0;
+  MediaInfo& m = f->info;
+  m.audioFormatTag = facts->formatTag;
+  m.audioChannels = facts->channels;
+  m.audioSampleRate = facts->sampleRate;
+  m.audioBitrate = facts->bitrate;
+  m.audioBytes = int32_t(f->size);
+  m.keyFrameSizeLimit = INT32_MAX;
+  plat::wcopy(m.path, plat::WView(path));
+  *info = &f->info;
+  current = std::move(f);
+  return 1;
+}
+
+int32_t ReadAudio(uint8_t* buffer, int32_t count) {
+  std::lock_guard guard(lock);
+  if (!current || !buffer || count <= 0) return 0;
+  OpenFile& f = *current;
+  const size_t want = size_t(std::min<int64_t>(count, f.size - f.position));
+  size_t got = 0;
+  while (got < want) {
+    const size_t n = f.file.read(buffer + got, want - got);
+    if (n == 0) break;
+    got += n;
+  }
+  f.position += int64_t(got);
+  return int32_t(got);
+}
+
+// There is no video: the video has always ended.
+int32_t ReadVideoFrame(uint8_t*, int32_t) { return -1; }
+int32_t IsKeyFrame(int32_t) { return 0; }
+
+// A percentage moves to that fraction of the file (clamped to 0..100). A
+// frame number means nothing without video and leaves the position alone.
+int32_t Seek(int32_t position, int32_t isFrameNumber) {
+  std::lock_guard guard(lock);
+  if (!current) return 0;
+  OpenFile& f = *current;
+  if (!isFrameNumber) {
+    const int64_t percent = std::clamp<int64_t>(position, 0, 100);
+    const int64_t target = f.size * percent / 100;
+    if (f.file.seek(target, 0) == target) f.position = target;
+  }
+  return bytesLeft(f);
+}
+
+// Audio is the only stream, so it is always in step.
+int32_t SyncAudioToVideo() {
+  std::lock_guard guard(lock);
+  return current ? bytesLeft(*current) : 0;
+}
+
+double GetPositionPercent() {
+  std::lock_guard guard(lock);
+  if (!current) return 0;
+  return double(current->position) * 100.0 / double(current->size);
+}
+
+int32_t Close() {
+  std::lock_guard guard(lock);
+  closeCurrent();
+  return 0;
+}
+
+}  // namespace
+
+LVX_EXPORT int32_t InitializeReader(ReaderOps* ops) {
+  if (!ops) return 0;
+  ops->Open = Open;
+  ops->ReadAudio = ReadAudio;
+  ops->ReadVideoFrame = ReadVideoFrame;
+  ops->Seek = Seek;
+  ops->SyncAudioToVideo = SyncAudioToVideo;
+  ops->GetPositionPercent = GetPositionPercent;
+  ops->Close = Close;
+  ops->IsKeyFrame = IsKeyFrame;
+  return 1;
+}
