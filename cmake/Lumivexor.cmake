@@ -9,6 +9,12 @@ if(LVX_WERROR)
   list(APPEND LVX_WARNINGS -Werror)
 endif()
 
+if(LVX_FUZZ)
+  # Coverage for libFuzzer in every library, so a fuzz target sees into the
+  # code it drives, not only into its own file.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # lvx_library(name [SHARED] SOURCES ... DEPS ...): one subsystem library.
 function(lvx_library name)
   cmake_parse_arguments(A "SHARED" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
@@ -65,4 +71,21 @@ function(lvx_test name)
     list(APPEND props LABELS "${labels}")
   endif()
   gtest_discover_tests(${name} PROPERTIES ${props} DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# lvx_fuzz(name SOURCES ... DEPS ...): a libFuzzer target, built (with
+# LVX_FUZZ) as <build>/fuzz/fuzz_<name>; its seed corpus is
+# tests/fuzz/corpus/<name>/.
+function(lvx_fuzz name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT LVX_FUZZ)
+    return()
+  endif()
+  add_executable(fuzz_${name} ${A_SOURCES})
+  target_include_directories(fuzz_${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(fuzz_${name} PRIVATE ${LVX_WARNINGS})
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(fuzz_${name} PRIVATE ${A_DEPS})
+  set_target_properties(fuzz_${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz BUILD_RPATH "${LVX_PROGRAM_DIR}")
 endfunction()

@@ -185,7 +185,7 @@ TEST_F(SettingsStore, BadFilesLoadTheDefaultsAndAreKeptAside) {
       "",
       good.substr(0, good.size() / 2),                  // truncated
       good.substr(0, good.size() - 4),                  // lost its end line
-      std::string("\x7f" "ELF\x02\x01\x01\0\0\0\xff\xfe", 14),
+      std::string("\x7f" "ELF\x02\x01\x01\0\0\0\xff\xfe", 12),
       "Lumivexor settings 2\nend\n",                    // not this format
       replaced("rotate=1", "rotate=256"),               // byte out of range
       replaced("maxLag=-2147483648", "maxLag=-2147483649"),
