@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -109,4 +110,25 @@ TEST_F(Files, ListsAFolder) {
   EXPECT_EQ((*entries)[2].name, u"sub");
   EXPECT_TRUE((*entries)[2].isFolder);
   EXPECT_FALSE(listFolder(fromUtf8(home.path() + "/none")));
+}
+
+TEST_F(Files, AtomicWriteCutShortBeforeTheRenameKeepsTheOldFile) {
+  std::string path = home.write("settings.txt", "old contents");
+  // The child writes and syncs the new contents, then dies before the rename.
+  EXPECT_EXIT(
+      {
+        setAtomicWriteHookForTests([](const std::string&) { _exit(5); });
+        writeFileAtomic(path, "new contents", 12);
+      },
+      ::testing::ExitedWithCode(5), "");
+  EXPECT_EQ(readText(path), "old contents");
+  // What the dead writer left is a separate, complete temporary file.
+  int temporaries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(home.path())) {
+    if (e.path().filename().string().rfind("settings.txt.tmp-", 0) == 0) {
+      ++temporaries;
+      EXPECT_EQ(readText(e.path().string()), "new contents");
+    }
+  }
+  EXPECT_EQ(temporaries, 1);
 }
