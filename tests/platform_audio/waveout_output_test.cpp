@@ -285,3 +285,51 @@ TEST_F(WaveOutTest, NullDevicePaceCrossesTheTickWrap) {
 
 }  // namespace
 }  // namespace lvxtest
+
+namespace lvxtest {
+namespace {
+
+using namespace plat;
+
+AudioOutputOptions sdlOutput() {
+  AudioOutputOptions o;
+  o.driver = "sdl";
+  return o;
+}
+
+// SDL's dummy audio driver stands in for a sound card: blocks go through the
+// SDL back end's queue and come back in order; pause and reset work on it.
+TEST_F(WaveOutTest, SdlBackEndPlaysThroughSdlsQueue) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  configureAudioOutput(sdlOutput());
+  ASSERT_EQ(open(22050, 2), MMSYSERR_NOERROR);
+  ASSERT_EQ(audioOutputDriverName(device), "sdl");
+  std::vector<std::unique_ptr<Block>> blocks;
+  for (uintptr_t i = 1; i <= 6; ++i) {
+    blocks.push_back(std::make_unique<Block>(2205 * 2 / 5, i));  // 40 ms each
+    ASSERT_EQ(write(*blocks.back()), MMSYSERR_NOERROR);
+  }
+  ASSERT_TRUE(recorder.waitFor(6));
+  ASSERT_EQ(waveOutPause(device), MMSYSERR_NOERROR);
+  for (uintptr_t i = 7; i <= 9; ++i) {
+    blocks.push_back(std::make_unique<Block>(22050 * 2, i));  // a second each
+    ASSERT_EQ(write(*blocks.back()), MMSYSERR_NOERROR);
+  }
+  ASSERT_EQ(waveOutReset(device), MMSYSERR_NOERROR);
+  std::lock_guard guard(recorder.m);
+  EXPECT_EQ(recorder.done, (std::vector<uintptr_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+// Without a usable sound card the null device takes over, at the same pace.
+TEST_F(WaveOutTest, SdlWithoutASoundCardFallsBackToTheNullDevice) {
+  setenv("SDL_AUDIODRIVER", "no-such-audio-driver", 1);
+  configureAudioOutput(sdlOutput());
+  ASSERT_EQ(open(8000, 1), MMSYSERR_NOERROR);
+  EXPECT_EQ(audioOutputDriverName(device), "null");
+  Block b(800, 1);
+  ASSERT_EQ(write(b), MMSYSERR_NOERROR);
+  EXPECT_TRUE(recorder.waitFor(1));
+}
+
+}  // namespace
+}  // namespace lvxtest
