@@ -1,22 +1,23 @@
-// The message-box dispatcher: the running host installs the handler that
-// shows a box; until then boxes are logged and answered with OK.
+// The message-box dispatcher: boxes go to the on-screen box unless a test
+// or a host installed another handler.
 #include "platform/msgbox.h"
 
-#include <cstdio>
+#include <atomic>
 #include <mutex>
+
+namespace plat::ui {
+int showMessageBox(const MessageBoxCall& call);
+}
 
 namespace plat {
 namespace {
 
-int logBox(const MessageBoxCall& call) {
-  std::fprintf(stderr, "[MessageBox] %s: %s\n", toUtf8(call.caption).c_str(),
-               toUtf8(call.text).c_str());
-  return IDOK;
-}
+int screenBox(const MessageBoxCall& call) { return ui::showMessageBox(call); }
+std::atomic<bool> boxesWait{false};
 
 struct Dispatch {
   std::mutex lock;
-  MessageBoxHandler handler = logBox;
+  MessageBoxHandler handler = screenBox;
   std::vector<MessageBoxCall> recorded;  // filled while a recorder lives
 };
 
@@ -44,9 +45,12 @@ MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler) {
   Dispatch& d = dispatch();
   std::lock_guard<std::mutex> held(d.lock);
   MessageBoxHandler previous = std::move(d.handler);
-  d.handler = handler ? std::move(handler) : MessageBoxHandler(logBox);
+  d.handler = handler ? std::move(handler) : MessageBoxHandler(screenBox);
   return previous;
 }
+
+void setMessageBoxesWait(bool wait) { boxesWait.store(wait); }
+bool messageBoxesWait() { return boxesWait.load(); }
 
 MessageBoxRecorder::MessageBoxRecorder() {
   clear();
