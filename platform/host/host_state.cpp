@@ -4,6 +4,7 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/device.h"
 #include "platform/gx.h"
 #include "platform/host/host_internal.h"
 #include "platform/ui/window_system.h"
@@ -18,7 +19,6 @@ namespace {
 struct State {
   std::mutex lock;
   HWND main = nullptr;
-  bool mainNamed = false;
   Hooks hooks;
   KeyHandler softKeys;
   std::deque<int> answers;
@@ -52,10 +52,7 @@ void windowDestroyed(HWND window) {
   {
     State& s = state();
     std::lock_guard<std::mutex> hold(s.lock);
-    if (s.main == window) {
-      s.main = nullptr;
-      s.mainNamed = false;
-    }
+    if (s.main == window) s.main = nullptr;
     if (s.capture == window) s.capture = nullptr;
     hook = s.hooks.destroyed;
   }
@@ -88,7 +85,6 @@ HWND mainWindow() {
 void setMainWindow(HWND window) {
   std::lock_guard<std::mutex> hold(state().lock);
   state().main = window;
-  state().mainNamed = window != nullptr;
 }
 
 void setSoftKeyHandler(KeyHandler handler) {
@@ -114,6 +110,7 @@ bool offerSoftKey(uint32_t virtualKey, bool down) {
 }  // namespace
 
 void keyDown(uint32_t virtualKey, bool repeat) {
+  noteUserInput();
   if (offerSoftKey(virtualKey, true)) return;
   if (HWND target = keyTarget())
     PostMessage(target, WM_KEYDOWN, virtualKey, repeat ? static_cast<LPARAM>(0x40000001) : 1);
@@ -130,6 +127,7 @@ void character(char16_t ch) {
 }
 
 void stylus(Stylus kind, int32_t x, int32_t y) {
+  noteUserInput();
   HWND target;
   {
     std::lock_guard<std::mutex> hold(state().lock);
@@ -197,7 +195,6 @@ void resetForTest() {
   std::lock_guard<std::mutex> hold(state().lock);
   State& s = state();
   s.main = nullptr;
-  s.mainNamed = false;
   s.hooks = Hooks{};
   s.softKeys = nullptr;
   s.answers.clear();

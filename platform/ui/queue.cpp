@@ -183,6 +183,16 @@ Found nextMessage(Queue& q, MSG* msg, HWND filter, uint32_t first, uint32_t last
 
 }  // namespace
 
+void postQuitTo(Queue& q, int32_t exitCode) {
+  {
+    std::lock_guard<std::mutex> hold(q.mutex);
+    q.quit = true;
+    q.quitCode = exitCode;
+    ++q.generation;
+  }
+  q.wake.notify_all();
+}
+
 std::shared_ptr<Queue> currentQueue() {
   thread_local QueueHolder holder;
   return holder.queue;
@@ -270,16 +280,7 @@ LRESULT SendMessage(HWND handle, uint32_t msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-void PostQuitMessage(int32_t exitCode) {
-  auto q = currentQueue();
-  {
-    std::lock_guard<std::mutex> hold(q->mutex);
-    q->quit = true;
-    q->quitCode = exitCode;
-    ++q->generation;
-  }
-  q->wake.notify_all();
-}
+void PostQuitMessage(int32_t exitCode) { postQuitTo(*currentQueue(), exitCode); }
 
 namespace {
 bool retrieve(MSG* msg, HWND filter, uint32_t first, uint32_t last, uint32_t remove, bool wait) {

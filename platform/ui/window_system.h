@@ -59,6 +59,9 @@ struct Queue {
 
 // The calling thread's queue (created on first use).
 std::shared_ptr<Queue> currentQueue();
+// Puts the quit message on another thread's queue (a host ending a program
+// that has no main window).
+void postQuitTo(Queue& queue, int32_t exitCode);
 
 
 }  // namespace plat::ui

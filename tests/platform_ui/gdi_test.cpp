@@ -166,6 +166,7 @@ struct StretchCase {
   std::vector<uint16_t> src;
   std::vector<uint16_t> expected;
 };
+void PrintTo(const StretchCase& c, std::ostream* os) { *os << c.name; }
 
 class StretchTest : public GdiTest, public ::testing::WithParamInterface<StretchCase> {};
 
@@ -348,6 +349,7 @@ struct AlignCase {
   const char* name;
   uint32_t format;
 };
+void PrintTo(const AlignCase& c, std::ostream* os) { *os << c.name; }
 class AlignTest : public GdiTest, public ::testing::WithParamInterface<AlignCase> {};
 
 TEST_P(AlignTest, SingleLineTextSitsWhereAsked) {

@@ -96,6 +96,7 @@ struct TimerCase {
   const char* name;
   DWORD startTick;
 };
+void PrintTo(const TimerCase& c, std::ostream* os) { *os << c.name; }
 
 class TimerTest : public UiTest, public ::testing::WithParamInterface<TimerCase> {};
 
