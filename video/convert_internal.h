@@ -1,0 +1,164 @@
+#pragma once
+// Shared pieces of the conversion kernels: cropping, the per-pixel
+// arithmetic and the 16-bit packing. Integer arithmetic only, no tables.
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace video::detail {
+
+// 13-bit fixed-point factors (1.169, 1.602, 0.816, 0.393, 2.025).
+constexpr int32_t kLumaFactor = 9576;
+constexpr int32_t kCrToR = 13123;
+constexpr int32_t kCrToG = 6686;
+constexpr int32_t kCbToG = 3218;
+constexpr int32_t kCbToB = 16591;
+
+// The picture after cropping, with the output geometry.
+struct Frame {
+  const uint8_t* y;
+  const uint8_t* cr;
+  const uint8_t* cb;
+  const uint8_t* prevY;  // null unless blocks may be skipped
+  const uint8_t* prevCr;
+  const uint8_t* prevCb;
+  ptrdiff_t yStride;
+  ptrdiff_t cStride;
+  int32_t width;   // cropped, even
+  int32_t height;  // cropped, even
+  ptrdiff_t pitch;  // output pixels from one row to the next
+  int32_t brightness;
+  bool compare;
+  // Whether the planes hold the luma row and the chroma row just below the
+  // cropped area (the zoomed kind interpolates towards them).
+  bool lumaRowBelow;
+  bool chromaRowBelow;
+  uint16_t* out;
+};
+
+enum class Crop { kCentred, kTopLeft };
+
+// Crops the picture to limitW x limitH and fills *f. The pitch is the cropped
+// width as given (or the cropped height, for the rotated kinds) plus the row
+// gap. Returns false when there is nothing to convert.
+inline bool cropFrame(const uint8_t* luma, int32_t lumaStride, const uint8_t* cr, const uint8_t* cb,
+                      int32_t chromaStride, uint16_t* destination, int32_t width, int32_t height,
+                      int32_t rowGap, int32_t brightness, const uint8_t* prevLuma,
+                      const uint8_t* prevCr, const uint8_t* prevCb, int32_t compare, Crop crop,
+                      int32_t limitW, int32_t limitH, bool pitchFromHeight, Frame* f) {
+  if (!luma || !cr || !cb || !destination || width < 2 || height < 2) return false;
+  f->y = luma;
+  f->cr = cr;
+  f->cb = cb;
+  f->compare = compare != 0 && prevLuma && prevCr && prevCb;
+  f->prevY = f->compare ? prevLuma : nullptr;
+  f->prevCr = f->compare ? prevCr : nullptr;
+  f->prevCb = f->compare ? prevCb : nullptr;
+  f->yStride = lumaStride;
+  f->cStride = chromaStride;
+  int32_t w = width, h = height;
+  ptrdiff_t lumaSkip = 0, chromaSkip = 0;
+  if (crop == Crop::kCentred) {
+    if (w > limitW) {
+      int32_t excess = w - limitW;
+      lumaSkip += excess / 2;
+      chromaSkip += excess / 4;
+      w = limitW;
+    }
+    if (h > limitH) {
+      // Whole rows: excess / 2 luma rows, excess / 4 chroma rows.
+      int32_t excess = h - limitH;
+      lumaSkip += static_cast<ptrdiff_t>(excess / 2) * lumaStride;
+      chromaSkip += static_cast<ptrdiff_t>(excess / 4) * chromaStride;
+      h = limitH;
+    }
+  } else {
+    // Twice the size beyond the screen: keep the top-left limit.
+    if (h > limitH) h = limitH;
+    if (w > limitW) w = limitW;
+  }
+  f->y += lumaSkip;
+  f->cr += chromaSkip;
+  f->cb += chromaSkip;
+  if (f->compare) {
+    f->prevY += lumaSkip;
+    f->prevCr += chromaSkip;
+    f->prevCb += chromaSkip;
+  }
+  f->pitch = static_cast<ptrdiff_t>(pitchFromHeight ? h : w) + std::max(rowGap, 0);
+  f->width = w & ~1;
+  f->height = h & ~1;
+  // Only the top-left crop leaves rows below the converted area; a centred
+  // crop's converted area may end at the plane's last row.
+  f->lumaRowBelow = crop == Crop::kTopLeft && f->height < height;
+  f->chromaRowBelow = crop == Crop::kTopLeft && f->height < (height & ~1);
+  f->brightness = std::clamp(brightness, -1024, 1024);
+  f->out = destination;
+  return f->width >= 2 && f->height >= 2;
+}
+
+inline int32_t clamp255(int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+
+// Division by 8192 truncating toward zero, without a division instruction.
+inline int32_t div8192(int32_t sum) { return sum < 0 ? (sum + 8191) >> 13 : sum >> 13; }
+// Halving truncating toward zero.
+inline int32_t half(int32_t v) { return (v + static_cast<int32_t>(static_cast<uint32_t>(v) >> 31)) >> 1; }
+
+struct Rgb {
+  int32_t r, g, b;
+};
+
+inline uint16_t pack(int32_t r, int32_t g, int32_t b) {
+  return static_cast<uint16_t>(((b >> 3) << 11) | ((g >> 2) << 5) | (r >> 3));
+}
+inline uint16_t pack(Rgb c) { return pack(c.r, c.g, c.b); }
+
+// The chroma products of one chroma sample pair, shared by the pixels that use it.
+struct ChromaTerms {
+  int32_t r, g, b;
+};
+inline ChromaTerms chromaTerms(int32_t cr, int32_t cb) {
+  return {kCrToR * (cr - 128), -kCrToG * (cr - 128) - kCbToG * (cb - 128), kCbToB * (cb - 128)};
+}
+
+inline uint16_t directPixel(int32_t y, int32_t brightness, ChromaTerms t) {
+  int32_t luma = (y + brightness - 16) * kLumaFactor;
+  return pack(clamp255(div8192(luma + t.r)), clamp255(div8192(luma + t.g)),
+              clamp255(div8192(luma + t.b)));
+}
+
+// The bits that packing drops carry into the next pixel of the chain.
+struct DitherError {
+  int32_t r, g, b;
+};
+inline void keepDroppedBits(Rgb c, DitherError& e) { e = {c.r & 7, c.g & 3, c.b & 7}; }
+
+inline Rgb ditheredRgb(int32_t y, int32_t brightness, ChromaTerms t, DitherError& e) {
+  int32_t luma = (y + brightness - 16) * kLumaFactor;
+  Rgb c{clamp255(e.r + ((luma + t.r) >> 13)), clamp255(e.g + ((luma + t.g) >> 13)),
+        clamp255(e.b + ((luma + t.b) >> 13))};
+  keepDroppedBits(c, e);
+  return c;
+}
+// The dithered conversion with a fixed error of 6 on every channel.
+inline Rgb fixedSixRgb(int32_t y, int32_t brightness, ChromaTerms t) {
+  DitherError six{6, 6, 6};
+  return ditheredRgb(y, brightness, t, six);
+}
+inline Rgb averageDown(Rgb a, Rgb b) { return {(a.r + b.r) >> 1, (a.g + b.g) >> 1, (a.b + b.b) >> 1}; }
+
+// The zoomed kinds' cheap conversion: luma less 144 with the raw chroma added.
+inline Rgb simpleRgb(int32_t s, int32_t cr, int32_t cb) {
+  return {clamp255(s + cr), clamp255(s + 128), clamp255(s + cb)};
+}
+
+// Two horizontally adjacent pixels in one 32-bit store, the left one low.
+static_assert(std::endian::native == std::endian::little);
+inline void storePair(uint16_t* p, uint16_t left, uint16_t right) {
+  uint32_t word = static_cast<uint32_t>(left) | (static_cast<uint32_t>(right) << 16);
+  std::memcpy(p, &word, sizeof word);
+}
+
+}  // namespace video::detail

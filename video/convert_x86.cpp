@@ -1,0 +1,490 @@
+// SSE2 and AVX2 direct forms of the plain and rotated kinds. They compute the
+// same 32-bit sums as the C forms (pmaddwd of luma and chroma against the
+// 13-bit factors), shift them arithmetically and saturate to 0..255, which
+// equals the C forms' truncating division followed by clamping: the two only
+// differ for negative sums, which clamp to 0 either way.
+//
+// Runs shorter than a vector fall back to the C form; a run that is not a
+// whole number of vectors converts its last vector overlapping the one
+// before, which writes the same values again.
+#include <cstring>
+
+#include "video/convert.h"
+#include "video/convert_internal.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define LVX_X86 1
+#endif
+
+namespace video {
+
+using namespace detail;
+
+#define LVX_PASS_ARGS                                                                       \
+  luma, lumaStride, cr, cb, chromaStride, destination, width, height, rowGap, dither,       \
+      brightness, prevLuma, prevCr, prevCb, compare
+#define LVX_CROP_ARGS                                                                      \
+  luma, lumaStride, cr, cb, chromaStride, destination, width, height, rowGap, brightness, \
+      prevLuma, prevCr, prevCb, compare
+
+#ifdef LVX_X86
+
+bool cpuHasSse2() { return __builtin_cpu_supports("sse2"); }
+bool cpuHasAvx2() { return __builtin_cpu_supports("avx2"); }
+
+namespace {
+
+// A 32-bit lane holding lo in its low and hi in its high 16 bits, for pmaddwd.
+constexpr int32_t factorPair(int32_t lo, int32_t hi) {
+  return static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(hi)) << 16) |
+                              static_cast<uint16_t>(lo));
+}
+constexpr int32_t kLumaCrToR = factorPair(kLumaFactor, kCrToR);
+constexpr int32_t kLumaCrToG = factorPair(kLumaFactor, -kCrToG);
+constexpr int32_t kCbToGOnly = factorPair(0, -kCbToG);
+constexpr int32_t kLumaCbToB = factorPair(kLumaFactor, kCbToB);
+
+inline uint32_t load32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// ------------------------------------------------------------------ SSE2
+
+// Luma bias and chroma as 16-bit lanes: Y' = Y + brightness - 16, C' = C - 128.
+struct ChromaSse2 {
+  __m128i cr, cb;  // one lane per pixel
+};
+
+__attribute__((target("sse2"))) inline __m128i pixels8Sse2(__m128i y, __m128i cr, __m128i cb) {
+  const __m128i yrLo = _mm_unpacklo_epi16(y, cr), yrHi = _mm_unpackhi_epi16(y, cr);
+  const __m128i ybLo = _mm_unpacklo_epi16(y, cb), ybHi = _mm_unpackhi_epi16(y, cb);
+  const __m128i fR = _mm_set1_epi32(kLumaCrToR), fG = _mm_set1_epi32(kLumaCrToG),
+                fGb = _mm_set1_epi32(kCbToGOnly), fB = _mm_set1_epi32(kLumaCbToB);
+  __m128i r = _mm_packs_epi32(_mm_srai_epi32(_mm_madd_epi16(yrLo, fR), 13),
+                              _mm_srai_epi32(_mm_madd_epi16(yrHi, fR), 13));
+  __m128i g = _mm_packs_epi32(
+      _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(yrLo, fG), _mm_madd_epi16(ybLo, fGb)), 13),
+      _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(yrHi, fG), _mm_madd_epi16(ybHi, fGb)), 13));
+  __m128i b = _mm_packs_epi32(_mm_srai_epi32(_mm_madd_epi16(ybLo, fB), 13),
+                              _mm_srai_epi32(_mm_madd_epi16(ybHi, fB), 13));
+  const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi16(255);
+  r = _mm_min_epi16(_mm_max_epi16(r, zero), top);
+  g = _mm_min_epi16(_mm_max_epi16(g, zero), top);
+  b = _mm_min_epi16(_mm_max_epi16(b, zero), top);
+  return _mm_or_si128(
+      _mm_or_si128(_mm_srli_epi16(r, 3), _mm_slli_epi16(_mm_and_si128(g, _mm_set1_epi16(0xFC)), 3)),
+      _mm_slli_epi16(_mm_and_si128(b, _mm_set1_epi16(0xF8)), 8));
+}
+
+// Chroma for 2n pixels from n samples, each sample doubled.
+__attribute__((target("sse2"))) inline ChromaSse2 widenChromaSse2(__m128i crBytes, __m128i cbBytes,
+                                                                  bool high) {
+  const __m128i zero = _mm_setzero_si128(), bias = _mm_set1_epi16(128);
+  __m128i crDup = _mm_unpacklo_epi8(crBytes, crBytes), cbDup = _mm_unpacklo_epi8(cbBytes, cbBytes);
+  if (high) return {_mm_sub_epi16(_mm_unpackhi_epi8(crDup, zero), bias),
+                    _mm_sub_epi16(_mm_unpackhi_epi8(cbDup, zero), bias)};
+  return {_mm_sub_epi16(_mm_unpacklo_epi8(crDup, zero), bias),
+          _mm_sub_epi16(_mm_unpacklo_epi8(cbDup, zero), bias)};
+}
+
+// 16-bit lanes all ones where the block's compared samples are unchanged.
+__attribute__((target("sse2"))) inline int plainUnchangedMaskSse2(const Frame& f, ptrdiff_t yOff,
+                                                                  ptrdiff_t cOff) {
+  const __m128i eqL = _mm_and_si128(
+      _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(f.y + yOff)),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.prevY + yOff))),
+      _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(f.y + yOff + f.yStride)),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.prevY + yOff + f.yStride))));
+  // Only the block's left column counts: spread each even byte over its lane.
+  const __m128i leftL = _mm_srai_epi16(_mm_slli_epi16(eqL, 8), 8);
+  const __m128i eqC = _mm_and_si128(
+      _mm_cmpeq_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(f.cr + cOff)),
+                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(f.prevCr + cOff))),
+      _mm_cmpeq_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(f.cb + cOff)),
+                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(f.prevCb + cOff))));
+  return _mm_movemask_epi8(_mm_and_si128(leftL, _mm_unpacklo_epi8(eqC, eqC)));
+}
+
+// Stores the blocks whose bit pair in `unchanged` is clear, pair i covering
+// pixels 2i and 2i + 1 of both rows.
+template <int Blocks>
+inline void storeChangedPairs(const uint16_t* row0, const uint16_t* row1, uint16_t* o0,
+                              uint16_t* o1, uint64_t unchanged) {
+  for (int i = 0; i < Blocks; ++i) {
+    if ((unchanged >> (2 * i)) & 1) continue;
+    storePair(o0 + 2 * i, row0[2 * i], row0[2 * i + 1]);
+    storePair(o1 + 2 * i, row1[2 * i], row1[2 * i + 1]);
+  }
+}
+
+__attribute__((target("sse2"))) void plainRunsSse2(const Frame& f) {
+  const __m128i zero = _mm_setzero_si128(), bias = _mm_set1_epi16(static_cast<int16_t>(f.brightness - 16));
+  for (int32_t y = 0; y < f.height; y += 2) {
+    for (int32_t x = 0; x < f.width; x += 16) {
+      if (x > f.width - 16) x = f.width - 16;
+      const ptrdiff_t yOff = y * f.yStride + x, cOff = (y / 2) * f.cStride + x / 2;
+      int unchanged = 0;
+      if (f.compare) {
+        unchanged = plainUnchangedMaskSse2(f, yOff, cOff);
+        if (unchanged == 0xFFFF) continue;
+      }
+      const __m128i crBytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(f.cr + cOff));
+      const __m128i cbBytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(f.cb + cOff));
+      const ChromaSse2 lo = widenChromaSse2(crBytes, cbBytes, false);
+      const ChromaSse2 hi = widenChromaSse2(crBytes, cbBytes, true);
+      __m128i out[2][2];
+      for (int row = 0; row < 2; ++row) {
+        const __m128i yb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.y + yOff + row * f.yStride));
+        out[row][0] = pixels8Sse2(_mm_add_epi16(_mm_unpacklo_epi8(yb, zero), bias), lo.cr, lo.cb);
+        out[row][1] = pixels8Sse2(_mm_add_epi16(_mm_unpackhi_epi8(yb, zero), bias), hi.cr, hi.cb);
+      }
+      uint16_t* o0 = f.out + y * f.pitch + x;
+      uint16_t* o1 = o0 + f.pitch;
+      if (unchanged == 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o0), out[0][0]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o0 + 8), out[0][1]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o1), out[1][0]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o1 + 8), out[1][1]);
+      } else {
+        alignas(16) uint16_t r0[16], r1[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(r0), out[0][0]);
+        _mm_store_si128(reinterpret_cast<__m128i*>(r0 + 8), out[0][1]);
+        _mm_store_si128(reinterpret_cast<__m128i*>(r1), out[1][0]);
+        _mm_store_si128(reinterpret_cast<__m128i*>(r1 + 8), out[1][1]);
+        storeChangedPairs<8>(r0, r1, o0, o1, static_cast<uint32_t>(unchanged));
+      }
+    }
+  }
+}
+
+// Eight 16-bit rows of eight pixels turned into eight columns.
+__attribute__((target("sse2"))) inline void transpose8x8Sse2(__m128i r[8]) {
+  const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
+  const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
+  const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
+  const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
+  const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+  const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+  const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+  const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+  r[0] = _mm_unpacklo_epi64(b0, b4);
+  r[1] = _mm_unpackhi_epi64(b0, b4);
+  r[2] = _mm_unpacklo_epi64(b1, b5);
+  r[3] = _mm_unpackhi_epi64(b1, b5);
+  r[4] = _mm_unpacklo_epi64(b2, b6);
+  r[5] = _mm_unpackhi_epi64(b2, b6);
+  r[6] = _mm_unpacklo_epi64(b3, b7);
+  r[7] = _mm_unpackhi_epi64(b3, b7);
+}
+
+// Rotated: bit pairs of the tile's blocks, 2 bits each, the column pairs of
+// one row pair together, row pairs in order. A block is (upper row: both
+// columns) and its chroma; `columns` is 8 or 16.
+__attribute__((target("sse2"))) inline uint64_t rotatedUnchangedMaskSse2(const Frame& f,
+                                                                         int32_t x, int32_t y,
+                                                                         int columns) {
+  uint64_t mask = 0;
+  const __m128i ones = _mm_set1_epi8(-1);
+  for (int q = 0; q < 4; ++q) {
+    const ptrdiff_t yOff = (y + 2 * q) * f.yStride + x, cOff = (y / 2 + q) * f.cStride + x / 2;
+    __m128i eqL, eqC;
+    if (columns == 16) {
+      eqL = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(f.y + yOff)),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.prevY + yOff)));
+      eqC = _mm_and_si128(
+          _mm_cmpeq_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(f.cr + cOff)),
+                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(f.prevCr + cOff))),
+          _mm_cmpeq_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(f.cb + cOff)),
+                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(f.prevCb + cOff))));
+    } else {
+      eqL = _mm_cmpeq_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(f.y + yOff)),
+                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(f.prevY + yOff)));
+      eqC = _mm_and_si128(
+          _mm_cmpeq_epi8(_mm_cvtsi32_si128(static_cast<int>(load32(f.cr + cOff))),
+                         _mm_cvtsi32_si128(static_cast<int>(load32(f.prevCr + cOff)))),
+          _mm_cmpeq_epi8(_mm_cvtsi32_si128(static_cast<int>(load32(f.cb + cOff))),
+                         _mm_cvtsi32_si128(static_cast<int>(load32(f.prevCb + cOff)))));
+    }
+    // Both columns of the pair: a 16-bit lane of all ones.
+    const __m128i pairL = _mm_cmpeq_epi16(eqL, ones);
+    const uint64_t bits = static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_and_si128(pairL, _mm_unpacklo_epi8(eqC, eqC))));
+    mask |= (columns == 16 ? bits : (bits & 0xFF)) << (q * columns);
+  }
+  return mask;
+}
+
+// Writes a converted tile (rows[i] = source row y + i, columns x .. x +
+// columns - 1) block by block, leaving the unchanged blocks alone.
+inline void storeChangedRotated(const Frame& f, const uint16_t* rows, int columns, int32_t x,
+                                int32_t y, uint64_t unchanged) {
+  for (int q = 0; q < 4; ++q) {
+    const uint16_t* upper = rows + (2 * q) * columns;
+    const uint16_t* lower = upper + columns;
+    for (int p = 0; p < columns / 2; ++p) {
+      if ((unchanged >> (q * columns + 2 * p)) & 1) continue;
+      const int32_t right = x + 2 * p + 1;
+      uint16_t* o = f.out + (f.width - 1 - right) * f.pitch + y + 2 * q;
+      storePair(o, upper[2 * p + 1], lower[2 * p + 1]);
+      storePair(o + f.pitch, upper[2 * p], lower[2 * p]);
+    }
+  }
+}
+
+__attribute__((target("sse2"))) void rotatedTilesSse2(const Frame& f) {
+  const __m128i zero = _mm_setzero_si128(), bias = _mm_set1_epi16(static_cast<int16_t>(f.brightness - 16));
+  for (int32_t y = 0; y < f.height; y += 8) {
+    if (y > f.height - 8) y = f.height - 8;
+    for (int32_t x = 0; x < f.width; x += 8) {
+      if (x > f.width - 8) x = f.width - 8;
+      uint64_t unchanged = 0;
+      if (f.compare) {
+        unchanged = rotatedUnchangedMaskSse2(f, x, y, 8);
+        if (unchanged == 0xFFFFFFFFu) continue;
+      }
+      __m128i r[8];
+      for (int q = 0; q < 4; ++q) {
+        const ptrdiff_t cOff = (y / 2 + q) * f.cStride + x / 2;
+        const ChromaSse2 c =
+            widenChromaSse2(_mm_cvtsi32_si128(static_cast<int>(load32(f.cr + cOff))),
+                            _mm_cvtsi32_si128(static_cast<int>(load32(f.cb + cOff))), false);
+        for (int row = 0; row < 2; ++row) {
+          const __m128i yb = _mm_loadl_epi64(
+              reinterpret_cast<const __m128i*>(f.y + (y + 2 * q + row) * f.yStride + x));
+          r[2 * q + row] = pixels8Sse2(_mm_add_epi16(_mm_unpacklo_epi8(yb, zero), bias), c.cr, c.cb);
+        }
+      }
+      if (unchanged != 0) {
+        alignas(16) uint16_t rows[8 * 8];
+        for (int i = 0; i < 8; ++i) _mm_store_si128(reinterpret_cast<__m128i*>(rows + 8 * i), r[i]);
+        storeChangedRotated(f, rows, 8, x, y, unchanged);
+        continue;
+      }
+      transpose8x8Sse2(r);
+      for (int j = 0; j < 8; ++j)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(f.out + (f.width - 1 - x - j) * f.pitch + y), r[j]);
+    }
+  }
+}
+
+// ------------------------------------------------------------------ AVX2
+
+__attribute__((target("avx2"))) inline __m256i pixels16Avx2(__m256i y, __m256i cr, __m256i cb) {
+  // unpack and pack both work within 128-bit halves, so the pixels come out
+  // in their order again.
+  const __m256i yrLo = _mm256_unpacklo_epi16(y, cr), yrHi = _mm256_unpackhi_epi16(y, cr);
+  const __m256i ybLo = _mm256_unpacklo_epi16(y, cb), ybHi = _mm256_unpackhi_epi16(y, cb);
+  const __m256i fR = _mm256_set1_epi32(kLumaCrToR), fG = _mm256_set1_epi32(kLumaCrToG),
+                fGb = _mm256_set1_epi32(kCbToGOnly), fB = _mm256_set1_epi32(kLumaCbToB);
+  __m256i r = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_madd_epi16(yrLo, fR), 13),
+                                 _mm256_srai_epi32(_mm256_madd_epi16(yrHi, fR), 13));
+  __m256i g = _mm256_packs_epi32(
+      _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(yrLo, fG), _mm256_madd_epi16(ybLo, fGb)), 13),
+      _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(yrHi, fG), _mm256_madd_epi16(ybHi, fGb)), 13));
+  __m256i b = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_madd_epi16(ybLo, fB), 13),
+                                 _mm256_srai_epi32(_mm256_madd_epi16(ybHi, fB), 13));
+  const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi16(255);
+  r = _mm256_min_epi16(_mm256_max_epi16(r, zero), top);
+  g = _mm256_min_epi16(_mm256_max_epi16(g, zero), top);
+  b = _mm256_min_epi16(_mm256_max_epi16(b, zero), top);
+  return _mm256_or_si256(
+      _mm256_or_si256(_mm256_srli_epi16(r, 3),
+                      _mm256_slli_epi16(_mm256_and_si256(g, _mm256_set1_epi16(0xFC)), 3)),
+      _mm256_slli_epi16(_mm256_and_si256(b, _mm256_set1_epi16(0xF8)), 8));
+}
+
+// 16 pixels' chroma lanes from 8 samples (the low 8 bytes of the inputs).
+struct ChromaAvx2 {
+  __m256i cr, cb;
+};
+__attribute__((target("avx2"))) inline ChromaAvx2 widenChromaAvx2(__m128i crBytes, __m128i cbBytes) {
+  const __m256i bias = _mm256_set1_epi16(128);
+  return {_mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm_unpacklo_epi8(crBytes, crBytes)), bias),
+          _mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm_unpacklo_epi8(cbBytes, cbBytes)), bias)};
+}
+
+__attribute__((target("avx2"))) inline uint32_t plainUnchangedMaskAvx2(const Frame& f,
+                                                                       ptrdiff_t yOff,
+                                                                       ptrdiff_t cOff) {
+  const __m256i eqL = _mm256_and_si256(
+      _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(f.y + yOff)),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(f.prevY + yOff))),
+      _mm256_cmpeq_epi8(
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(f.y + yOff + f.yStride)),
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(f.prevY + yOff + f.yStride))));
+  const __m256i leftL = _mm256_srai_epi16(_mm256_slli_epi16(eqL, 8), 8);
+  const __m128i eqC = _mm_and_si128(
+      _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(f.cr + cOff)),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.prevCr + cOff))),
+      _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(f.cb + cOff)),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.prevCb + cOff))));
+  return static_cast<uint32_t>(
+      _mm256_movemask_epi8(_mm256_and_si256(leftL, _mm256_cvtepi8_epi16(eqC))));
+}
+
+__attribute__((target("avx2"))) void plainRunsAvx2(const Frame& f) {
+  const __m256i bias = _mm256_set1_epi16(static_cast<int16_t>(f.brightness - 16));
+  for (int32_t y = 0; y < f.height; y += 2) {
+    for (int32_t x = 0; x < f.width; x += 32) {
+      if (x > f.width - 32) x = f.width - 32;
+      const ptrdiff_t yOff = y * f.yStride + x, cOff = (y / 2) * f.cStride + x / 2;
+      uint32_t unchanged = 0;
+      if (f.compare) {
+        unchanged = plainUnchangedMaskAvx2(f, yOff, cOff);
+        if (unchanged == 0xFFFFFFFFu) continue;
+      }
+      const __m128i crBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.cr + cOff));
+      const __m128i cbBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.cb + cOff));
+      const ChromaAvx2 lo = widenChromaAvx2(crBytes, cbBytes);
+      const ChromaAvx2 hi = widenChromaAvx2(_mm_srli_si128(crBytes, 8), _mm_srli_si128(cbBytes, 8));
+      __m256i out[2][2];
+      for (int row = 0; row < 2; ++row) {
+        const uint8_t* src = f.y + yOff + row * f.yStride;
+        const __m256i y0 = _mm256_add_epi16(
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src))), bias);
+        const __m256i y1 = _mm256_add_epi16(
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16))), bias);
+        out[row][0] = pixels16Avx2(y0, lo.cr, lo.cb);
+        out[row][1] = pixels16Avx2(y1, hi.cr, hi.cb);
+      }
+      uint16_t* o0 = f.out + y * f.pitch + x;
+      uint16_t* o1 = o0 + f.pitch;
+      if (unchanged == 0) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o0), out[0][0]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o0 + 16), out[0][1]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o1), out[1][0]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o1 + 16), out[1][1]);
+      } else {
+        alignas(32) uint16_t r0[32], r1[32];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(r0), out[0][0]);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(r0 + 16), out[0][1]);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(r1), out[1][0]);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(r1 + 16), out[1][1]);
+        storeChangedPairs<16>(r0, r1, o0, o1, unchanged);
+      }
+    }
+  }
+}
+
+// The SSE2 transpose applied to both 128-bit halves at once: the low half
+// turns columns 0-7, the high half columns 8-15.
+__attribute__((target("avx2"))) inline void transpose8x8TwiceAvx2(__m256i r[8]) {
+  const __m256i a0 = _mm256_unpacklo_epi16(r[0], r[1]), a1 = _mm256_unpackhi_epi16(r[0], r[1]);
+  const __m256i a2 = _mm256_unpacklo_epi16(r[2], r[3]), a3 = _mm256_unpackhi_epi16(r[2], r[3]);
+  const __m256i a4 = _mm256_unpacklo_epi16(r[4], r[5]), a5 = _mm256_unpackhi_epi16(r[4], r[5]);
+  const __m256i a6 = _mm256_unpacklo_epi16(r[6], r[7]), a7 = _mm256_unpackhi_epi16(r[6], r[7]);
+  const __m256i b0 = _mm256_unpacklo_epi32(a0, a2), b1 = _mm256_unpackhi_epi32(a0, a2);
+  const __m256i b2 = _mm256_unpacklo_epi32(a1, a3), b3 = _mm256_unpackhi_epi32(a1, a3);
+  const __m256i b4 = _mm256_unpacklo_epi32(a4, a6), b5 = _mm256_unpackhi_epi32(a4, a6);
+  const __m256i b6 = _mm256_unpacklo_epi32(a5, a7), b7 = _mm256_unpackhi_epi32(a5, a7);
+  r[0] = _mm256_unpacklo_epi64(b0, b4);
+  r[1] = _mm256_unpackhi_epi64(b0, b4);
+  r[2] = _mm256_unpacklo_epi64(b1, b5);
+  r[3] = _mm256_unpackhi_epi64(b1, b5);
+  r[4] = _mm256_unpacklo_epi64(b2, b6);
+  r[5] = _mm256_unpackhi_epi64(b2, b6);
+  r[6] = _mm256_unpacklo_epi64(b3, b7);
+  r[7] = _mm256_unpackhi_epi64(b3, b7);
+}
+
+__attribute__((target("avx2"))) void rotatedTilesAvx2(const Frame& f) {
+  const __m256i bias = _mm256_set1_epi16(static_cast<int16_t>(f.brightness - 16));
+  for (int32_t y = 0; y < f.height; y += 8) {
+    if (y > f.height - 8) y = f.height - 8;
+    for (int32_t x = 0; x < f.width; x += 16) {
+      if (x > f.width - 16) x = f.width - 16;
+      uint64_t unchanged = 0;
+      if (f.compare) {
+        unchanged = rotatedUnchangedMaskSse2(f, x, y, 16);
+        if (unchanged == ~uint64_t{0}) continue;
+      }
+      __m256i r[8];
+      for (int q = 0; q < 4; ++q) {
+        const ptrdiff_t cOff = (y / 2 + q) * f.cStride + x / 2;
+        const ChromaAvx2 c =
+            widenChromaAvx2(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(f.cr + cOff)),
+                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(f.cb + cOff)));
+        for (int row = 0; row < 2; ++row) {
+          const __m128i yb = _mm_loadu_si128(
+              reinterpret_cast<const __m128i*>(f.y + (y + 2 * q + row) * f.yStride + x));
+          r[2 * q + row] = pixels16Avx2(_mm256_add_epi16(_mm256_cvtepu8_epi16(yb), bias), c.cr, c.cb);
+        }
+      }
+      if (unchanged != 0) {
+        alignas(32) uint16_t rows[8 * 16];
+        for (int i = 0; i < 8; ++i)
+          _mm256_store_si256(reinterpret_cast<__m256i*>(rows + 16 * i), r[i]);
+        storeChangedRotated(f, rows, 16, x, y, unchanged);
+        continue;
+      }
+      transpose8x8TwiceAvx2(r);
+      for (int j = 0; j < 8; ++j) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(f.out + (f.width - 1 - x - j) * f.pitch + y),
+                         _mm256_castsi256_si128(r[j]));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(f.out + (f.width - 9 - x - j) * f.pitch + y),
+            _mm256_extracti128_si256(r[j], 1));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void ConvertPlainDirect_SSE2(LVX_CONVERT_ARGS) {
+  Frame f;
+  if (!cropFrame(LVX_CROP_ARGS, Crop::kCentred, kPlainMaxWidth, kPlainMaxHeight, false, &f)) return;
+  if (f.width < 16) {
+    ConvertPlainDirect_C(LVX_PASS_ARGS);
+    return;
+  }
+  plainRunsSse2(f);
+}
+
+void ConvertPlainDirect_AVX2(LVX_CONVERT_ARGS) {
+  Frame f;
+  if (!cropFrame(LVX_CROP_ARGS, Crop::kCentred, kPlainMaxWidth, kPlainMaxHeight, false, &f)) return;
+  if (f.width < 32) {
+    ConvertPlainDirect_SSE2(LVX_PASS_ARGS);
+    return;
+  }
+  plainRunsAvx2(f);
+}
+
+void ConvertRotatedDirect_SSE2(LVX_CONVERT_ARGS) {
+  Frame f;
+  if (!cropFrame(LVX_CROP_ARGS, Crop::kCentred, kRotatedMaxWidth, kRotatedMaxHeight, true, &f))
+    return;
+  if (f.width < 8 || f.height < 8) {
+    ConvertRotatedDirect_C(LVX_PASS_ARGS);
+    return;
+  }
+  rotatedTilesSse2(f);
+}
+
+void ConvertRotatedDirect_AVX2(LVX_CONVERT_ARGS) {
+  Frame f;
+  if (!cropFrame(LVX_CROP_ARGS, Crop::kCentred, kRotatedMaxWidth, kRotatedMaxHeight, true, &f))
+    return;
+  if (f.width < 16 || f.height < 8) {
+    ConvertRotatedDirect_SSE2(LVX_PASS_ARGS);
+    return;
+  }
+  rotatedTilesAvx2(f);
+}
+
+#else  // no vector forms on this processor: the C forms stand in.
+
+bool cpuHasSse2() { return false; }
+bool cpuHasAvx2() { return false; }
+void ConvertPlainDirect_SSE2(LVX_CONVERT_ARGS) { ConvertPlainDirect_C(LVX_PASS_ARGS); }
+void ConvertPlainDirect_AVX2(LVX_CONVERT_ARGS) { ConvertPlainDirect_C(LVX_PASS_ARGS); }
+void ConvertRotatedDirect_SSE2(LVX_CONVERT_ARGS) { ConvertRotatedDirect_C(LVX_PASS_ARGS); }
+void ConvertRotatedDirect_AVX2(LVX_CONVERT_ARGS) { ConvertRotatedDirect_C(LVX_PASS_ARGS); }
+
+#endif
+
+}  // namespace video
