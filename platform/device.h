@@ -1,12 +1,11 @@
 #pragma once
 // Device services: the task bar and the input-panel button (SHFullScreen),
-// the input panel (SipShowIM), the OEM information text, simulated key
-// presses and the idle hold.
+// the OEM information text, simulated key presses and the idle hold.
 //
-// SHFullScreen and SipShowIM are also the exports of the in-process library
-// "aygshell.dll", which the program loads by name at start-up.
+// SHFullScreen and SipShowIM (the input panel, controls.h) are the exports
+// of the in-process library "aygshell.dll", which the program loads by name
+// at start-up.
 #include <cstdint>
-#include <functional>
 
 #include "platform/text.h"
 #include "platform/types.h"
@@ -20,14 +19,6 @@ constexpr DWORD SHFS_SHOWTASKBAR = 0x01, SHFS_HIDETASKBAR = 0x02, SHFS_SHOWSIPBU
 BOOL SHFullScreen(HWND window, DWORD state);
 bool taskBarVisible();
 bool inputPanelButtonVisible();
-
-constexpr DWORD SIPF_OFF = 0x0, SIPF_ON = 0x1;
-// Turns the input panel (text entry) on or off.
-BOOL SipShowIM(DWORD flags);
-bool inputPanelOn();
-// The input panel's user interface follows the state through this handler
-// (installed by the controls; null removes it).
-void setInputPanelHandler(std::function<void(bool on)> handler);
 
 // SystemParametersInfo(SPI_GETOEMINFO, size in bytes, buffer, 0) copies the
 // OEM information text, terminated and truncated to the buffer.
@@ -51,8 +42,7 @@ void noteUserInput();
 // host inhibits the screen saver while it is held.
 bool idleHoldWanted();
 
-// Test helper: task bar and button shown, input panel off, OEM text back to
-// its default.
+// Test helper: task bar and button shown, OEM text back to its default.
 void resetDeviceForTest();
 
 }  // namespace plat

@@ -1,7 +1,9 @@
-// Device services: task bar and input-panel button, input panel, OEM text,
+// Device services: task bar and input-panel button, OEM text,
 // simulated keys, the idle timer and the idle hold; and the in-process
 // "aygshell.dll" that hands SHFullScreen and SipShowIM to the program.
 #include "platform/device.h"
+
+#include "platform/controls.h"
 
 #include <mutex>
 
@@ -20,8 +22,6 @@ struct DeviceState {
   std::mutex lock;
   bool taskBar = true;
   bool sipButton = true;
-  bool inputPanel = false;
-  std::function<void(bool)> inputPanelHandler;
   WString oem = kDefaultOemInfo;
   DWORD lastInput = 0;
 };
@@ -41,9 +41,13 @@ DWORD readDword(const char16_t* key, const char16_t* value, bool* found) {
   return data;
 }
 
+// The export keeps the library's own form, BOOL (DWORD), whatever the
+// controls' C++ declaration returns.
+BOOL exportedSipShowIM(DWORD flags) { return SipShowIM(flags) ? 1 : 0; }
+
 const bool aygshellRegistered = [] {
   registerInProcessLibrary(u"aygshell.dll", {{"SHFullScreen", reinterpret_cast<void*>(&SHFullScreen)},
-                                             {"SipShowIM", reinterpret_cast<void*>(&SipShowIM)}});
+                                             {"SipShowIM", reinterpret_cast<void*>(&exportedSipShowIM)}});
   return true;
 }();
 
@@ -68,30 +72,6 @@ bool taskBarVisible() {
 bool inputPanelButtonVisible() {
   std::lock_guard<std::mutex> hold(device().lock);
   return device().sipButton;
-}
-
-BOOL SipShowIM(DWORD flags) {
-  if (flags != SIPF_ON && flags != SIPF_OFF) return 0;
-  std::function<void(bool)> handler;
-  bool on = flags == SIPF_ON;
-  {
-    std::lock_guard<std::mutex> hold(device().lock);
-    if (device().inputPanel == on) return 1;
-    device().inputPanel = on;
-    handler = device().inputPanelHandler;
-  }
-  if (handler) handler(on);
-  return 1;
-}
-
-bool inputPanelOn() {
-  std::lock_guard<std::mutex> hold(device().lock);
-  return device().inputPanel;
-}
-
-void setInputPanelHandler(std::function<void(bool on)> handler) {
-  std::lock_guard<std::mutex> hold(device().lock);
-  device().inputPanelHandler = std::move(handler);
 }
 
 BOOL SystemParametersInfo(uint32_t action, uint32_t param, void* data, uint32_t winIni) {
@@ -147,7 +127,6 @@ void resetDeviceForTest() {
   DeviceState& d = device();
   d.taskBar = true;
   d.sipButton = true;
-  d.inputPanel = false;
   d.oem = kDefaultOemInfo;
 }
 
