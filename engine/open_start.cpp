@@ -20,13 +20,14 @@ constexpr int32_t kMaxWidth = 640;
 constexpr int32_t kMaxHeight = 480;
 constexpr int32_t kMaxChapters = 100;
 
-bool opened(int32_t result, MediaInfo* info) { return (result & 0xFFFF) != 0 && info; }
-
-int32_t openReader(int32_t mode, MediaInfo** info) {
+// Calls the reader's Open; true when it succeeded (nonzero low word) and
+// handed back its record.
+bool openReader(int32_t mode, MediaInfo** info) {
   *info = nullptr;
-  if (!media::readerOps.Open) return 0;
+  if (!media::readerOps.Open) return false;
   std::lock_guard<std::mutex> hold(readerLock());
-  return media::readerOps.Open(session.currentPath, mode, settings().cacheSize, info);
+  int32_t result = media::readerOps.Open(session.currentPath, mode, settings().cacheSize, info);
+  return (result & 0xFFFF) != 0 && *info != nullptr;
 }
 
 void closeReader() {
@@ -104,7 +105,7 @@ bool bindAfterClose(MediaInfo** info, int32_t mode) {
   MediaInfo found = **info;
   closeReader();
   if (codecs::bindDecoders(found, link().mainWindow) != 0) return false;
-  if (!opened(openReader(mode, info), *info)) {
+  if (!openReader(mode, info)) {
     loadError(u"Failed to load file, Please check available memory.", u"Load Error");
     return false;
   }
@@ -202,13 +203,13 @@ void openAndStart(plat::HWND window, int32_t startPercent) {
   busyCursor(window, true);
   int32_t mode = stream ? 1 : (settings().useCache ? 2 : 0);
   MediaInfo* info = nullptr;
-  if (!opened(openReader(mode == 1 ? 1 : 0, &info), info)) {
+  if (!openReader(mode == 1 ? 1 : 0, &info)) {
     openFailed(window);
     return finishOpen();
   }
   if (mode == 2) {
     closeReader();
-    if (!opened(openReader(2, &info), info)) {
+    if (!openReader(2, &info)) {
       openFailed(window);
       return finishOpen();
     }

@@ -1,0 +1,189 @@
+// The playback loop's pacing on the tick clock, with the host's clock held
+// still so that the test alone moves time: which frames are shown, which
+// are waited for, which are skipped and counted as dropped.
+#include <set>
+
+#include "codecs/binding.h"
+#include "tests/engine/harness.h"
+
+namespace enginetest {
+namespace {
+
+using engine::playback;
+
+class Pacing : public EngineTest {
+ protected:
+  // Time stands (nearly) still from here on.
+  void holdClock() { plat::clock::setScale(1e-7); }
+  // Puts the tick clock `ms` after the playback's clock start.
+  void clockAt(uint32_t ms) {
+    plat::clock::setStartTick(playback.counters.clockStartTick.load() + ms);
+  }
+  void startVideoOnly(int32_t frames = 250) {
+    settings.audioOn = 0;
+    testreader::Config c;
+    c.frameCount = frames;
+    c.bigFrames = {1};
+    openItem(c);
+    ASSERT_TRUE(engine::playing());
+  }
+  bool shownCountIs(int32_t n) {
+    return pumpUntil([n] { return fakevideo::presentedCount() >= n; }, 10000) &&
+           fakevideo::presentedCount() == n;
+  }
+  // The loop waits once it is two frames ahead: nothing more comes.
+  void expectWaitingWith(int32_t n) {
+    pumpFor(150);
+    EXPECT_EQ(fakevideo::presentedCount(), n);
+  }
+};
+
+TEST_F(Pacing, LagMinusOneShowsAtOnceMinusTwoWaits) {
+  holdClock();
+  startVideoOnly();
+  // Due frame 1: frame 1 (lag 0) and frame 2 (lag -1) are shown, frame 3
+  // (lag -2) waits for the clock.
+  ASSERT_TRUE(shownCountIs(2));
+  expectWaitingWith(2);
+  EXPECT_EQ(fakevideo::shownFrames(), (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(playback.counters.nextFrame.load(), 3);
+  clockAt(40);  // frame 2 due: lag -1 again
+  ASSERT_TRUE(shownCountIs(3));
+  expectWaitingWith(3);
+  EXPECT_EQ(playback.counters.droppedFrames.load(), 0);
+
+  // On time, each frame went to the screen at the picture's origin, shown
+  // (mode 2), with the reader's key-frame answer or the size rule.
+  fakevideo::Record r = fakevideo::snapshot();
+  ASSERT_EQ(r.presented.size(), 3u);
+  for (const fakevideo::Presented& p : r.presented) {
+    EXPECT_EQ(p.mode, 2);
+    EXPECT_TRUE(p.toScreen);
+  }
+  EXPECT_EQ(r.presented[0].keyFrame, 1);  // the reader's key frame 0
+  EXPECT_EQ(r.presented[1].keyFrame, 1);  // longer than keyFrameSizeLimit
+  EXPECT_EQ(r.presented[2].keyFrame, 0);
+  EXPECT_EQ(testreader::calls().readModes, (std::vector<int32_t>{0, 0, 0}));
+}
+
+struct SkipCase {
+  bool skipTwo;
+  int32_t dropped;
+  std::vector<int32_t> decodedOnly;  // frames consumed without being shown
+  int32_t firstShown;                // the first frame shown after the skips
+};
+
+TEST_F(Pacing, TwelveFramesBehindWithMaxLagTenSkipsUntilBelowTen) {
+  const SkipCase cases[] = {
+      {false, 3, {2, 3, 4}, 5},
+      {true, 4, {2, 3, 4, 5}, 6},
+  };
+  for (const SkipCase& c : cases) {
+    SCOPED_TRACE(c.skipTwo ? "skipTwo" : "one frame per pass");
+    holdClock();
+    startVideoOnly();
+    // The decoder binding chose skipTwo for the item; the test picks it.
+    codecs::decoders.skipTwo = c.skipTwo ? 1 : 0;
+    ASSERT_TRUE(shownCountIs(2));
+    // The clock jumps to frame 15 while the loop is at frame 3: lag 12.
+    clockAt(14 * 40);
+    // Shown again: every frame up to the one after the due frame (lag -1).
+    ASSERT_TRUE(shownCountIs(2 + 16 - c.firstShown));
+    expectWaitingWith(2 + 16 - c.firstShown);
+    EXPECT_EQ(playback.counters.droppedFrames.load(), c.dropped);
+
+    fakevideo::Record r = fakevideo::snapshot();
+    std::vector<int32_t> decodedOnly;
+    for (const fakevideo::Presented& p : r.presented) {
+      if (p.mode == 0) {
+        decodedOnly.push_back(p.frame);
+        EXPECT_FALSE(p.toScreen);
+      }
+    }
+    EXPECT_EQ(decodedOnly, c.decodedOnly);
+    std::vector<int32_t> shown = fakevideo::shownFrames();
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(shown[2], c.firstShown);
+    EXPECT_EQ(shown.back(), 15);
+    // Still behind (lag 1 to 9) a frame is read with may-drop 2 and shown
+    // late (mode 1); at lag 0 and -1 it is shown normally.
+    for (const fakevideo::Presented& p : r.presented) {
+      if (p.frame >= c.firstShown) {
+        EXPECT_EQ(p.mode, p.frame >= 14 ? 2 : 1) << p.frame;
+      }
+    }
+    std::vector<int32_t> modes = testreader::calls().readModes;
+    ASSERT_EQ(modes.size(), 16u);
+    for (size_t i = 2; i < modes.size(); ++i) {
+      int32_t frame = static_cast<int32_t>(i);
+      int32_t expected = frame < c.firstShown ? 1 : (frame >= 14 ? 0 : 2);
+      EXPECT_EQ(modes[i], expected) << "frame " << frame;
+    }
+
+    stopAndSettle();
+    fakevideo::reset();
+  }
+}
+
+TEST_F(Pacing, LagThatWrapsSixteenBitsCountsAsOnTime) {
+  holdClock();
+  startVideoOnly(100000);
+  ASSERT_TRUE(shownCountIs(2));
+  // Due frame 65539 while the loop is at 3: a lag of 65536, 0 in 16 bits.
+  clockAt(65538u * 40);
+  ASSERT_TRUE(shownCountIs(4));
+  expectWaitingWith(4);
+  EXPECT_EQ(fakevideo::shownFrames(), (std::vector<int32_t>{0, 1, 2, 3}));
+  EXPECT_EQ(playback.counters.droppedFrames.load(), 0);
+}
+
+TEST_F(Pacing, PicturesAreOnlyDecodedWhileTheWindowHasNoFocus) {
+  holdClock();
+  startVideoOnly();
+  ASSERT_TRUE(shownCountIs(2));
+  playback.counters.presentMode = 0;
+  clockAt(3 * 40);
+  // Frames 2 to 4 (lag 1, 0 and -1) are read and handed over decode-only.
+  ASSERT_TRUE(pumpUntil([] { return testreader::calls().readModes.size() == 5; }));
+  pumpFor(100);
+  fakevideo::Record r = fakevideo::snapshot();
+  ASSERT_EQ(r.presented.size(), 5u);
+  for (size_t i = 2; i < 5; ++i) {
+    EXPECT_EQ(r.presented[i].mode, 0);
+    EXPECT_EQ(r.presented[i].rowGap, 0);
+  }
+}
+
+TEST_F(Pacing, SelfPacedItemStatisticsAtItsEnd) {
+  settings.audioOn = 0;
+  settings.showStatistics = 1;
+  testreader::Config c;
+  c.frameCount = 100;
+  c.selfPaced = 1;
+  for (int32_t f = 5; f < 100; f += 10) c.undeliverable.insert(f);
+  openItem(c);
+  ASSERT_TRUE(waitForEnd());
+  EXPECT_EQ(playback.clock.load(), engine::Clock::SelfPaced);
+  EXPECT_EQ(playback.endReached.load(), 1);
+  EXPECT_EQ(playback.droppedAtEnd.load(), 10);
+  EXPECT_EQ(fakevideo::presentedCount(), 90);
+  std::vector<plat::MessageBoxCall> shown = boxes.calls();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(plat::toUtf8(shown[0].text),
+            "Dropped: 10\r\nPlayed: 100\r\nTotal: 100\r\nAvg FPS: 22.52");
+  EXPECT_EQ(plat::toUtf8(shown[0].caption), "Playback Statistics");
+  EXPECT_EQ(shown[0].owner, window);
+  std::vector<WindowMessage> m = messages();
+  int ends = 0;
+  for (const WindowMessage& w : m) {
+    if (w.message == engine::kMsgPlaybackEnded) {
+      ++ends;
+      EXPECT_EQ(w.lParam, 0);
+    }
+  }
+  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(fakevideo::snapshot().decoderEnds, 1);
+}
+
+}  // namespace
+}  // namespace enginetest
