@@ -56,16 +56,6 @@ uint32_t keypadKey(SDL_Keycode key) {
   }
 }
 
-int showDesktopBox(SDL_Window* window, const MessageBoxCall& call) {
-  log("[MessageBox] " + toUtf8(call.caption) + ": " + toUtf8(call.text));
-  int answer = takeScriptedAnswer();
-  if (answer) return answer;
-  // The box is modal for the program's thread; SDL keeps its own loop.
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, toUtf8(call.caption).c_str(),
-                           toUtf8(call.text).c_str(), window);
-  return IDOK;
-}
-
 void closeProgram(const std::shared_ptr<ui::Queue>& programQueue) {
   HWND main = mainWindow();
   if (main && IsWindow(main)) PostMessage(main, WM_CLOSE, 0, 0);
@@ -102,8 +92,9 @@ int runSdl(const HostOptions& options, ProgramMain program) {
   hooks.raise = [] { push(kRaise); };
   hooks.cursor = [](bool on) { push(kCursor, on); };
   setHooks(hooks);
-  MessageBoxHandler previous =
-      setMessageBoxHandler([window](const MessageBoxCall& call) { return showDesktopBox(window, call); });
+  // Message boxes are drawn on the phone's screen and wait for the user there.
+  const bool boxesWaited = messageBoxesWait();
+  setMessageBoxesWait(true);
 
   std::atomic<int> exitCode{0};
   std::shared_ptr<ui::Queue> programQueue;
@@ -191,7 +182,7 @@ int runSdl(const HostOptions& options, ProgramMain program) {
         !writeRgbPng(options.screenshotOnExit, rgb.data(), w, h))
       std::fprintf(stderr, "lumivexor: cannot write %s\n", options.screenshotOnExit.c_str());
   }
-  setMessageBoxHandler(previous);
+  setMessageBoxesWait(boxesWaited);
   setHooks(Hooks{});
   SDL_FreeCursor(arrow);
   SDL_FreeCursor(wait);
