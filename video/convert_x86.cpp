@@ -90,25 +90,36 @@ __attribute__((target("sse2"))) inline ChromaSse2 widenChromaSse2(__m128i crByte
           _mm_sub_epi16(_mm_unpacklo_epi8(cbDup, zero), bias)};
 }
 
-// 16-bit lanes all ones where the block's compared samples are unchanged.
-__attribute__((target("sse2"))) inline int plainUnchangedMaskSse2(const Frame& f, ptrdiff_t yOff,
-                                                                  ptrdiff_t cOff) {
+// Spreads 16 bits to the even bit positions of 32.
+inline uint32_t spreadToEvenBits(uint32_t x) {
+  x = (x | (x << 8)) & 0x00FF00FFu;
+  x = (x | (x << 4)) & 0x0F0F0F0Fu;
+  x = (x | (x << 2)) & 0x33333333u;
+  return (x | (x << 1)) & 0x55555555u;
+}
+
+// Bit 2k is set where block k's compared samples (its left column in both
+// rows, and its chroma) are unchanged.
+__attribute__((target("sse2"))) inline uint32_t plainUnchangedMaskSse2(const Frame& f,
+                                                                       ptrdiff_t yOff,
+                                                                       ptrdiff_t cOff) {
   const __m128i eqL = _mm_and_si128(
       _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(f.y + yOff)),
                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.prevY + yOff))),
       _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(f.y + yOff + f.yStride)),
                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.prevY + yOff + f.yStride))));
-  // Only the block's left column counts: spread each even byte over its lane.
-  const __m128i leftL = _mm_srai_epi16(_mm_slli_epi16(eqL, 8), 8);
   const __m128i eqC = _mm_and_si128(
       _mm_cmpeq_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(f.cr + cOff)),
                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(f.prevCr + cOff))),
       _mm_cmpeq_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(f.cb + cOff)),
                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(f.prevCb + cOff))));
-  return _mm_movemask_epi8(_mm_and_si128(leftL, _mm_unpacklo_epi8(eqC, eqC)));
+  const uint32_t luma = static_cast<uint32_t>(_mm_movemask_epi8(eqL));
+  const uint32_t chroma = static_cast<uint32_t>(_mm_movemask_epi8(eqC)) & 0xFFu;
+  if (chroma == 0xFFu) return luma & 0x5555u;
+  return luma & spreadToEvenBits(chroma) & 0x5555u;
 }
 
-// Stores the blocks whose bit pair in `unchanged` is clear, pair i covering
+// Stores the blocks whose bit 2i in `unchanged` is clear, block i covering
 // pixels 2i and 2i + 1 of both rows.
 template <int Blocks>
 inline void storeChangedPairs(const uint16_t* row0, const uint16_t* row1, uint16_t* o0,
@@ -126,10 +137,10 @@ __attribute__((target("sse2"))) void plainRunsSse2(const Frame& f) {
     for (int32_t x = 0; x < f.width; x += 16) {
       if (x > f.width - 16) x = f.width - 16;
       const ptrdiff_t yOff = y * f.yStride + x, cOff = (y / 2) * f.cStride + x / 2;
-      int unchanged = 0;
+      uint32_t unchanged = 0;
       if (f.compare) {
         unchanged = plainUnchangedMaskSse2(f, yOff, cOff);
-        if (unchanged == 0xFFFF) continue;
+        if (unchanged == 0x5555u) continue;
       }
       const __m128i crBytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(f.cr + cOff));
       const __m128i cbBytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(f.cb + cOff));
@@ -154,7 +165,7 @@ __attribute__((target("sse2"))) void plainRunsSse2(const Frame& f) {
         _mm_store_si128(reinterpret_cast<__m128i*>(r0 + 8), out[0][1]);
         _mm_store_si128(reinterpret_cast<__m128i*>(r1), out[1][0]);
         _mm_store_si128(reinterpret_cast<__m128i*>(r1 + 8), out[1][1]);
-        storeChangedPairs<8>(r0, r1, o0, o1, static_cast<uint32_t>(unchanged));
+        storeChangedPairs<8>(r0, r1, o0, o1, unchanged);
       }
     }
   }
@@ -315,14 +326,15 @@ __attribute__((target("avx2"))) inline uint32_t plainUnchangedMaskAvx2(const Fra
       _mm256_cmpeq_epi8(
           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(f.y + yOff + f.yStride)),
           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(f.prevY + yOff + f.yStride))));
-  const __m256i leftL = _mm256_srai_epi16(_mm256_slli_epi16(eqL, 8), 8);
   const __m128i eqC = _mm_and_si128(
       _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(f.cr + cOff)),
                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.prevCr + cOff))),
       _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(f.cb + cOff)),
                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.prevCb + cOff))));
-  return static_cast<uint32_t>(
-      _mm256_movemask_epi8(_mm256_and_si256(leftL, _mm256_cvtepi8_epi16(eqC))));
+  const uint32_t luma = static_cast<uint32_t>(_mm256_movemask_epi8(eqL));
+  const uint32_t chroma = static_cast<uint32_t>(_mm_movemask_epi8(eqC));
+  if (chroma == 0xFFFFu) return luma & 0x55555555u;
+  return luma & spreadToEvenBits(chroma) & 0x55555555u;
 }
 
 __attribute__((target("avx2"))) void plainRunsAvx2(const Frame& f) {
@@ -334,7 +346,7 @@ __attribute__((target("avx2"))) void plainRunsAvx2(const Frame& f) {
       uint32_t unchanged = 0;
       if (f.compare) {
         unchanged = plainUnchangedMaskAvx2(f, yOff, cOff);
-        if (unchanged == 0xFFFFFFFFu) continue;
+        if (unchanged == 0x55555555u) continue;
       }
       const __m128i crBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.cr + cOff));
       const __m128i cbBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.cb + cOff));

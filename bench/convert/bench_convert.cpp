@@ -1,0 +1,251 @@
+// Throughput of every conversion kind and form, C against the vector forms,
+// beside libyuv's I420ToRGB565 and libswscale's yuv420p to RGB565 at the same
+// sizes. Prints pixels per second, the vector-to-C ratios, the full skip of
+// an unchanged picture against its conversion, and, last, the plain direct
+// form's ratio to the fastest peer at 176 x 220.
+//
+//   cmake --preset release && cmake --build build/release --target bench_convert
+//   build/release/bench/convert/bench_convert
+#include <benchmark/benchmark.h>
+#include <libyuv.h>
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "video/convert.h"
+
+namespace {
+
+struct Size {
+  int width, height;
+  std::string name() const { return std::to_string(width) + "x" + std::to_string(height); }
+};
+const Size kSizes[] = {{176, 144}, {176, 220}, {320, 240}};
+
+// One decoded picture and a copy of it as the previous picture.
+struct Source {
+  int width, height;
+  std::vector<uint8_t> y, cr, cb, prevY, prevCr, prevCb;
+  explicit Source(Size s) : width(s.width), height(s.height) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> byte(16, 235);
+    y.resize(static_cast<size_t>(width) * height);
+    cr.resize(static_cast<size_t>(width / 2) * (height / 2));
+    cb.resize(cr.size());
+    for (auto* p : {&y, &cr, &cb})
+      for (auto& v : *p) v = static_cast<uint8_t>(byte(rng));
+    prevY = y;
+    prevCr = cr;
+    prevCb = cb;
+  }
+};
+
+struct KindInfo {
+  const char* name;
+  int limitW, limitH;
+  bool rotated, zoomed;
+};
+
+// Source pixels on one output row, and the output pixels one call writes.
+struct Geometry {
+  int rowGap;
+  long pixels;
+};
+Geometry geometry(const KindInfo& k, Size s) {
+  int w = k.zoomed ? (s.width > k.limitW ? k.limitW : s.width) : std::min(s.width, k.limitW);
+  int h = k.zoomed ? (s.height > k.limitH ? k.limitH : s.height) : std::min(s.height, k.limitH);
+  int perRow = k.rotated ? h : w;
+  long pixels = static_cast<long>(w) * h * (k.zoomed ? 4 : 1);
+  return {176 - perRow, pixels};
+}
+
+const KindInfo kPlain{"Plain", 176, 220, false, false};
+const KindInfo kRotated{"Rotated", 220, 176, true, false};
+const KindInfo kStrips{"RotatedStrips", 220, 176, true, false};
+const KindInfo kZoomed{"Zoomed", 88, 110, false, true};
+const KindInfo kZoomedRotated{"ZoomedRotated", 110, 88, true, true};
+
+void runConverter(benchmark::State& state, video::Converter convert, const KindInfo& kind,
+                  Size size, int dither, bool unchanged) {
+  Source src(size);
+  Geometry g = geometry(kind, size);
+  std::vector<uint16_t> screen(176 * 220 + 64);
+  for (auto _ : state) {
+    convert(src.y.data(), src.width, src.cr.data(), src.cb.data(), src.width / 2, screen.data(),
+            src.width, src.height, g.rowGap, dither, 0, src.prevY.data(), src.prevCr.data(),
+            src.prevCb.data(), unchanged ? 1 : 0);
+    benchmark::DoNotOptimize(screen.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["pixels/s"] =
+      benchmark::Counter(static_cast<double>(g.pixels), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The peers convert the same area the plain kind shows: the centred
+// 176 x 220 (or smaller) part of the picture.
+void runLibyuv(benchmark::State& state, Size size) {
+  Source src(size);
+  const int w = std::min(size.width, 176), h = std::min(size.height, 220);
+  const int x0 = ((size.width - w) / 2) & ~1, y0 = ((size.height - h) / 2) & ~1;
+  std::vector<uint8_t> out(static_cast<size_t>(w) * h * 2);
+  for (auto _ : state) {
+    libyuv::I420ToRGB565(src.y.data() + y0 * size.width + x0, size.width,
+                         src.cb.data() + (y0 / 2) * (size.width / 2) + x0 / 2, size.width / 2,
+                         src.cr.data() + (y0 / 2) * (size.width / 2) + x0 / 2, size.width / 2,
+                         out.data(), w * 2, w, h);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["pixels/s"] =
+      benchmark::Counter(static_cast<double>(w) * h, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void runSwscale(benchmark::State& state, Size size) {
+  Source src(size);
+  const int w = std::min(size.width, 176), h = std::min(size.height, 220);
+  const int x0 = ((size.width - w) / 2) & ~1, y0 = ((size.height - h) / 2) & ~1;
+  SwsContext* ctx = sws_getContext(w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_RGB565, SWS_POINT,
+                                   nullptr, nullptr, nullptr);
+  if (!ctx) {
+    state.SkipWithError("sws_getContext failed");
+    return;
+  }
+  std::vector<uint8_t> out(static_cast<size_t>(w) * h * 2 + 64);
+  const uint8_t* planes[3] = {src.y.data() + y0 * size.width + x0,
+                              src.cb.data() + (y0 / 2) * (size.width / 2) + x0 / 2,
+                              src.cr.data() + (y0 / 2) * (size.width / 2) + x0 / 2};
+  const int strides[3] = {size.width, size.width / 2, size.width / 2};
+  uint8_t* dst[1] = {out.data()};
+  const int dstStride[1] = {w * 2};
+  for (auto _ : state) {
+    sws_scale(ctx, planes, strides, 0, h, dst, dstStride);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  sws_freeContext(ctx);
+  state.counters["pixels/s"] =
+      benchmark::Counter(static_cast<double>(w) * h, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Keeps each run's pixel rate for the summary lines.
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> rates;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      auto it = run.counters.find("pixels/s");
+      if (it != run.counters.end()) rates[run.benchmark_name()] = it->second.value;
+    }
+  }
+  double rate(const std::string& name) const {
+    auto it = rates.find(name);
+    return it == rates.end() ? 0.0 : it->second;
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  struct Named {
+    const char* form;
+    video::Converter convert;
+    int dither;
+    bool needsAvx2;
+  };
+  struct KindForms {
+    const KindInfo* kind;
+    std::vector<Named> forms;
+    bool skips;
+  };
+  const KindForms kinds[] = {
+      {&kPlain,
+       {{"Direct/C", video::ConvertPlainDirect_C, 0, false},
+        {"Direct/SSE2", video::ConvertPlainDirect_SSE2, 0, false},
+        {"Direct/AVX2", video::ConvertPlainDirect_AVX2, 0, true},
+        {"Direct", video::ConvertPlain, 0, false},
+        {"Dithered", video::ConvertPlain, 1, false}},
+       true},
+      {&kRotated,
+       {{"Direct/C", video::ConvertRotatedDirect_C, 0, false},
+        {"Direct/SSE2", video::ConvertRotatedDirect_SSE2, 0, false},
+        {"Direct/AVX2", video::ConvertRotatedDirect_AVX2, 0, true},
+        {"Direct", video::ConvertRotated, 0, false},
+        {"Dithered", video::ConvertRotated, 1, false}},
+       true},
+      {&kStrips,
+       {{"Direct/C", video::ConvertRotatedStripsDirect_C, 0, false},
+        {"Dithered", video::ConvertRotatedStrips, 1, false}},
+       false},
+      {&kZoomed,
+       {{"Direct/C", video::ConvertZoomedDirect_C, 0, false},
+        {"Dithered", video::ConvertZoomed, 1, false}},
+       true},
+      {&kZoomedRotated,
+       {{"Direct/C", video::ConvertZoomedRotatedDirect_C, 0, false},
+        {"Dithered", video::ConvertZoomedRotated, 1, false}},
+       false},
+  };
+  const bool avx2 = video::cpuHasAvx2();
+  for (const Size& size : kSizes) {
+    for (const KindForms& k : kinds)
+      for (const Named& f : k.forms) {
+        if (f.needsAvx2 && !avx2) continue;
+        const std::string base = std::string(k.kind->name) + "/" + f.form + "/" + size.name();
+        benchmark::RegisterBenchmark(base.c_str(), [&k, f, size](benchmark::State& s) {
+          runConverter(s, f.convert, *k.kind, size, f.dither, false);
+        });
+        if (k.skips)
+          benchmark::RegisterBenchmark((base + "/unchanged").c_str(), [&k, f, size](benchmark::State& s) {
+            runConverter(s, f.convert, *k.kind, size, f.dither, true);
+          });
+      }
+    benchmark::RegisterBenchmark(("libyuv/I420ToRGB565/" + size.name()).c_str(),
+                                 [size](benchmark::State& s) { runLibyuv(s, size); });
+    benchmark::RegisterBenchmark(("swscale/yuv420p-rgb565/" + size.name()).c_str(),
+                                 [size](benchmark::State& s) { runSwscale(s, size); });
+  }
+
+  benchmark::Initialize(&argc, argv);
+  SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  auto mp = [](double r) { return r / 1e6; };
+  std::printf("\n");
+  for (const Size& size : kSizes)
+    for (const char* kind : {"Plain", "Rotated"})
+      for (const char* isa : {"SSE2", "AVX2"}) {
+        const double c = reporter.rate(std::string(kind) + "/Direct/C/" + size.name());
+        const double v = reporter.rate(std::string(kind) + "/Direct/" + isa + "/" + size.name());
+        if (c > 0 && v > 0)
+          std::printf("%s direct %s / C at %s: %.2f (%.0f vs %.0f Mpixel/s)\n", kind, isa,
+                      size.name().c_str(), v / c, mp(v), mp(c));
+      }
+  for (const char* kind : {"Plain", "Rotated", "Zoomed"}) {
+    const double full = reporter.rate(std::string(kind) + "/Direct/176x220");
+    const double fullC = reporter.rate(std::string(kind) + "/Direct/C/176x220");
+    const double conv = full > 0 ? full : fullC;
+    const double skip = reporter.rate(std::string(kind) + (full > 0 ? "/Direct" : "/Direct/C") +
+                                      "/176x220/unchanged");
+    if (conv > 0 && skip > 0)
+      std::printf("%s direct: full skip of an unchanged picture / conversion at 176x220: %.1f\n",
+                  kind, skip / conv);
+  }
+  const double plain = reporter.rate("Plain/Direct/176x220");
+  const double yuv = reporter.rate("libyuv/I420ToRGB565/176x220");
+  const double sws = reporter.rate("swscale/yuv420p-rgb565/176x220");
+  const double peer = std::max(yuv, sws);
+  if (plain > 0 && peer > 0)
+    std::printf("plain direct / fastest peer (%s) at 176x220: %.2f (%.0f vs %.0f Mpixel/s)\n",
+                yuv >= sws ? "libyuv" : "swscale", plain / peer, mp(plain), mp(peer));
+  return 0;
+}
