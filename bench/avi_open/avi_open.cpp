@@ -1,0 +1,118 @@
+// Opening a one-hour AVI file: 90 000 video frames at 25 per second and
+// 110 000 audio chunks, about 200 000 index entries. The built-in reader's
+// Open (header walk and index build, through the plain input layer from
+// disk) is measured with Google Benchmark, then timed beside ffprobe reading
+// the same file, and the ratio of the two is printed on the last line. The
+// frames are 16-byte stand-ins, so ffprobe's probe of the first few packets
+// finds nothing to decode; its time still includes its process start-up.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "media/avi/avi_reader.h"
+#include "media/reader.h"
+#include "platform/text.h"
+#include "tests/support/avi_writer.h"
+
+namespace {
+
+constexpr int kFrames = 90000;        // one hour at 25 frames per second
+constexpr int kAudioChunks = 110000;  // interleaved audio, slightly more often than frames
+
+std::string filePath;
+ReaderOps ops{};
+
+std::string makeFile(const std::string& folder) {
+  using namespace avi_writer;
+  File f;
+  f.streams = {video(320, 240, kFrames, 25, 1, "XVID"), audio(kAudioChunks * 16)};
+  f.chunks.reserve(kFrames + kAudioChunks);
+  for (int i = 0, a = 0; i < kFrames; ++i) {
+    f.chunks.push_back({"00dc", pattern(16, static_cast<uint8_t>(i)), i % 250 == 0 ? 0x10u : 0u});
+    // 11 audio chunks for every 9 frames.
+    while (a < kAudioChunks && static_cast<int64_t>(a) * kFrames < static_cast<int64_t>(i + 1) * kAudioChunks) {
+      f.chunks.push_back({"01wb", pattern(16, static_cast<uint8_t>(a)), 0x10});
+      ++a;
+    }
+  }
+  const Bytes bytes = write(f).bytes;
+  const std::string path = folder + "/one-hour.avi";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+bool openOnce() {
+  MediaInfo* info = nullptr;
+  const bool opened = ops.Open(plat::fromUtf8(filePath).c_str(), 0, 1 << 20, &info) == 1 &&
+                      media::avi::reader.videoIndexCount == kFrames && info->audioChunkCount == kAudioChunks;
+  ops.Close();
+  return opened;
+}
+
+void BM_AviOpen(benchmark::State& state) {
+  for (auto _ : state) {
+    if (!openOnce()) {
+      state.SkipWithError("the one-hour file did not open with its full index");
+      return;
+    }
+  }
+  state.counters["entries"] = kFrames + kAudioChunks;
+}
+BENCHMARK(BM_AviOpen)->Unit(benchmark::kMillisecond);
+
+template <typename Fn>
+double medianMs(int runs, Fn fn) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!fn()) return -1;
+    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The plug-ins come from the build's program folder; the registry and
+  // other state from a private folder, never the user's.
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "lvx-bench-avi-open";
+  std::filesystem::create_directories(folder);
+  setenv("LUMIVEXOR_PROGRAM_DIR", LVX_PROGRAM_DIR_BUILD, 0);
+  setenv("LUMIVEXOR_CONFIG_DIR", (folder / "config").c_str(), 1);
+  setenv("LUMIVEXOR_STATE_DIR", (folder / "state").c_str(), 1);
+  setenv("LUMIVEXOR_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
+  media::initializeAviReader(&ops);
+  filePath = makeFile(folder.string());
+
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+
+  constexpr int kRuns = 7;
+  const double ours = medianMs(kRuns, openOnce);
+  const std::string probe = "ffprobe -v quiet -show_entries format=duration -of csv=p=0 '" + filePath + "' >/dev/null";
+  const double theirs = medianMs(kRuns, [&] { return std::system(probe.c_str()) == 0; });
+  // ffprobe's own start-up, for reading the ratio: part of its time is not the file.
+  const double startUp = medianMs(kRuns, [] { return std::system("ffprobe -v quiet -version >/dev/null") == 0; });
+  if (std::getenv("LVX_BENCH_KEEP") == nullptr) std::filesystem::remove_all(folder);
+  if (ours < 0 || theirs <= 0) {
+    std::fprintf(stderr, "avi_open: %s failed\n", ours < 0 ? "the reader's open" : "ffprobe");
+    return 1;
+  }
+  std::printf("index entries: %d\n", kFrames + kAudioChunks);
+  std::printf("lumivexor open (median of %d): %.2f ms\n", kRuns, ours);
+  std::printf("ffprobe, whole process (median of %d): %.2f ms (of which start-up %.2f ms)\n", kRuns, theirs,
+              startUp);
+  std::printf("ratio lumivexor / ffprobe:\n%.3f\n", ours / theirs);
+  return 0;
+}
