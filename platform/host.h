@@ -29,6 +29,7 @@
 //   keydown NAME / keyup NAME
 //   tap X Y                    stylus press and release at screen coordinates
 //   press X Y / move X Y / release X Y
+//   type TEXT                  the rest of the line as WM_CHAR to the focus window
 //   command N                  WM_COMMAND N to the main window
 //   answer ok|cancel           the answer for the next dialog or message box
 //   screenshot FILE            the screen as a PNG (176 x 220)

@@ -53,6 +53,9 @@ void setHeadless(bool on);
 void log(const std::string& line);
 void setLogFile(const std::string& path);
 
+// Writes 8-bit RGB rows (3 bytes a pixel, no padding) as a PNG.
+bool writeRgbPng(const std::string& path, const uint8_t* rgb, int width, int height);
+
 // Test helper: forgets the main window, hooks, handlers and queued answers.
 void resetForTest();
 

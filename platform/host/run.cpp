@@ -18,30 +18,24 @@ int runSdl(const HostOptions& options, ProgramMain program);
 
 namespace {
 
-int logMessageBox(const MessageBoxCall& call) {
-  int answer = host::takeScriptedAnswer();
-  if (answer == 0) answer = IDOK;
-  host::log("[MessageBox] " + toUtf8(call.caption) + ": " + toUtf8(call.text));
-  return answer;
-}
-
 int runHeadless(const HostOptions& options, ProgramMain program) {
   host::setHeadless(true);
   if (!options.logFile.empty()) host::setLogFile(options.logFile);
-  MessageBoxHandler previous = setMessageBoxHandler(logMessageBox);
+  // Boxes are logged and answered at once (OK, or the script's answer).
+  const bool boxesWaited = messageBoxesWait();
+  setMessageBoxesWait(false);
   host::Script script(ui::currentQueue());
   if (!options.script.empty()) {
     std::string error;
     if (!script.load(options.script, &error)) {
       std::fprintf(stderr, "lumivexor: %s\n", error.c_str());
-      setMessageBoxHandler(previous);
       return 2;
     }
     script.start();
   }
   int code = program(options.commandLine.c_str());
   script.stop();
-  setMessageBoxHandler(previous);
+  setMessageBoxesWait(boxesWaited);
   if (!options.screenshotOnExit.empty() && !writeScreenshot(options.screenshotOnExit))
     std::fprintf(stderr, "lumivexor: cannot write %s\n", options.screenshotOnExit.c_str());
   host::setLogFile("");

@@ -13,6 +13,7 @@
 #include "platform/host.h"
 #include "platform/host/host_internal.h"
 #include "platform/msgbox.h"
+#include "platform/text.h"
 #include "platform/ui/window_system.h"
 #include "platform/window.h"
 
@@ -187,6 +188,12 @@ void Script::run() {
       if (!waitIdle()) return;
       if (!writeScreenshot(args[0])) bad("cannot write the screenshot");
       continue;
+    } else if (command == "type") {
+      // The rest of the line, as typed on the input panel.
+      size_t at = raw.find("type");
+      std::string text = raw.substr(at + 4);
+      if (!text.empty() && text[0] == ' ') text.erase(0, 1);
+      for (char16_t ch : fromUtf8(text)) character(ch);
     } else if (command == "idle") {
     } else if (command == "quit") {
       quitProgram();

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/controls.h"
 #include "platform/device.h"
 #include "platform/gx.h"
 #include "platform/host.h"
@@ -21,7 +22,7 @@
 
 namespace plat::host {
 
-bool writeRgbPng(const std::string& path, const uint8_t* rgb, int width, int height);
+
 
 namespace {
 
@@ -95,6 +96,7 @@ int runSdl(const HostOptions& options, ProgramMain program) {
   // Message boxes are drawn on the phone's screen and wait for the user there.
   const bool boxesWaited = messageBoxesWait();
   setMessageBoxesWait(true);
+  SDL_StartTextInput();
 
   std::atomic<int> exitCode{0};
   std::shared_ptr<ui::Queue> programQueue;
@@ -132,6 +134,12 @@ int runSdl(const HostOptions& options, ProgramMain program) {
           noteUserInput();
           if (e.type == SDL_KEYDOWN) keyDown(vk, e.key.repeat != 0);
           else keyUp(vk);
+        } else if (e.type == SDL_TEXTINPUT && inputPanelShown()) {
+          // Typed text while the input panel is on; digits already come as
+          // keys that TranslateMessage turns into characters.
+          WString text = fromUtf8(e.text.text);
+          for (char16_t ch : text)
+            if (ch < u'0' || ch > u'9') character(ch);
         } else if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT) {
           pressed = true;
           noteUserInput();
