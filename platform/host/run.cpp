@@ -29,6 +29,7 @@ int runHeadless(const HostOptions& options, ProgramMain program) {
     std::string error;
     if (!script.load(options.script, &error)) {
       std::fprintf(stderr, "lumivexor: %s\n", error.c_str());
+      setMessageBoxesWait(boxesWaited);
       return 2;
     }
     script.start();
