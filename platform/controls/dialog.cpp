@@ -178,6 +178,24 @@ bool dialogKey(HWND dialog, const MSG& msg) {
   }
 }
 
+// The character a key types, the way TranslateMessage makes it.
+char16_t typedCharacter(WPARAM vk) {
+  if ((vk >= 0x30 && vk <= 0x39) || vk == VK_BACK || vk == VK_SPACE) return static_cast<char16_t>(vk);
+  return 0;
+}
+
+// Keys the dialog does not take go to its focused control, whichever window
+// they were addressed to (they may have been queued before the dialog took
+// the focus). The character is handed over at once, so typed text keeps the
+// order of the keys.
+void deliverKey(HWND dialog, const MSG& msg) {
+  HWND focus = GetFocus();
+  HWND target = within(focus, dialog) ? focus : dialog;
+  SendMessage(target, msg.message, msg.wParam, msg.lParam);
+  if (msg.message == WM_KEYDOWN)
+    if (char16_t ch = typedCharacter(msg.wParam)) SendMessage(target, WM_CHAR, ch, msg.lParam);
+}
+
 }  // namespace
 
 WNDPROC dialogClassProcedure() { return dialogProcedure; }
@@ -243,7 +261,10 @@ intptr_t DialogBoxIndirectParam(void* instance, const DialogTemplate* dialogTemp
           return !still || still->ended;
         },
         [&](const MSG& msg) {
-          if (isKeyMessage(msg.message)) return dialogKey(dialog, msg);
+          if (isKeyMessage(msg.message)) {
+            if (!dialogKey(dialog, msg)) deliverKey(dialog, msg);
+            return true;
+          }
           if (isStylusMessage(msg.message)) return !within(msg.window, dialog);  // modal
           return false;
         });
