@@ -26,7 +26,8 @@ using lvxaudio::Decoder;
 struct Plugin {
   std::mutex lock;  // "Init" also comes from the window thread mid-stream
   std::unique_ptr<Decoder> decoder = lvxaudio::makeDecoder();
-  bool open = false;  // between "Init" and "Exit"
+  bool open = false;     // between "Init" and "Exit"
+  bool decoding = false;  // "DecompressAudio" was called in this session
   lvxaudio::Equaliser eq;
   lvxaudio::PcmQueue queue;
   int64_t base = 0;          // input bytes the header query used up since "Init" / "SeekEnd"
@@ -38,6 +39,7 @@ struct Plugin {
     queue.clear();
     base = lastPosition = 0;
     open = true;
+    decoding = false;
   }
 };
 
@@ -52,17 +54,20 @@ int32_t toPosition(int64_t v) {
 
 }  // namespace
 
-// A band address starts a new stream; null continues the current one. While
-// a session is open only the equaliser changes.
+// A band address starts a new stream; null continues the current one. Once a
+// session decodes, "Init" only changes the equaliser (the window thread's
+// call mid-stream). A session that never decoded (a caller that gave up
+// during the header query without "Exit") is replaced.
 LVX_EXPORT int32_t Init(int32_t equalizerOn, const uint8_t* bands) {
   Plugin& p = plugin();
   std::lock_guard guard(p.lock);
   if (bands != nullptr) p.eq = lvxaudio::equaliserFrom(equalizerOn != 0, bands);
   else p.eq.on = equalizerOn != 0;
-  if (p.open) {
+  if (p.open && p.decoding) {
     p.decoder->setEqualiser(p.eq);
     return 0;
   }
+  if (p.open) p.decoder->close();
   p.start(bands == nullptr);
   return 0;
 }
@@ -119,6 +124,7 @@ LVX_EXPORT int32_t DecompressAudio(const uint8_t* input, int32_t length, uint8_t
   if (produced) *produced = 0;
   if (!p.open || output == nullptr || produced == nullptr || position == nullptr)
     return kAudioNothingConsumed;
+  p.decoding = true;
   if (input != nullptr && length > 0 && !p.decoder->feed(input, length, p.queue))
     return kAudioNothingConsumed;
   int64_t at = 0;

@@ -7,8 +7,8 @@
 // so that the refused-format retry and the end of fast forward, which start
 // a clean session in the middle of the stream, can still decode it.
 //
-// Mono and stereo streams at their own rate are converted to 16-bit exactly
-// as libvorbisfile converts them (the oggdec tool's output); more channels
+// Mono and stereo streams at their own rate are converted to 16-bit the way
+// libvorbisfile converts them (the oggdec tool's output); more channels
 // are mixed down to stereo and other rates resampled through libswresample.
 #include <algorithm>
 #include <cmath>
@@ -201,8 +201,12 @@ class VorbisDecoder final : public lvxaudio::Decoder {
   // One page of the header query; true once the three headers are read.
   bool probePage(ogg_page* page) {
     Packet first;
+    if (opensVorbis(page, &first) && probeStreamOn_) {
+      ogg_stream_clear(&probeStream_);  // a new stream begins before the last one's headers ended
+      probeStreamOn_ = false;
+    }
     if (!probeStreamOn_) {
-      if (!opensVorbis(page, &first)) return false;
+      if (!ogg_page_bos(page) || first.empty()) return false;
       ogg_stream_init(&probeStream_, ogg_page_serialno(page));
       probeStreamOn_ = true;
       probePackets_.clear();
@@ -337,11 +341,12 @@ class VorbisDecoder final : public lvxaudio::Decoder {
     const int channels = vi_.channels;
     while ((n = vorbis_synthesis_pcmout(&vd_, &pcm)) > 0) {
       if (channels <= 2 && outRate_ == vi_.rate && outChannels_ == channels) {
-        // libvorbisfile's conversion, so the PCM matches its tools.
+        // Scaled and rounded to nearest as libvorbisfile does here, so the
+        // PCM matches its tools.
         s16_.resize(static_cast<size_t>(n) * static_cast<size_t>(channels));
         for (int c = 0; c < channels; ++c) {
           for (int j = 0; j < n; ++j) {
-            int v = static_cast<int>(std::floor(static_cast<double>(pcm[c][j] * 32768.f) + .5));
+            int v = static_cast<int>(std::lrint(static_cast<double>(pcm[c][j] * 32768.f)));
             s16_[static_cast<size_t>(j * channels + c)] = static_cast<int16_t>(std::clamp(v, -32768, 32767));
           }
         }

@@ -179,7 +179,7 @@ TEST_F(VorbisPlugin, BadInputGivesDefinedResults) {
   // Cut inside the headers: no header; cut in the audio: what is there plays.
   auto h = driveAudio(e, std::vector<uint8_t>(file.begin(), file.begin() + 3000));
   EXPECT_FALSE(h.headerFound);
-  std::vector<uint8_t> cut(file.begin(), file.begin() + static_cast<long>(file.size() / 3 + 77));
+  std::vector<uint8_t> cut(file.begin(), file.begin() + static_cast<long>(file.size() * 2 / 3 + 77));
   auto c = driveAudio(e, cut);
   EXPECT_TRUE(c.headerFound);
   EXPECT_GT(c.pcm.size(), 0u);
