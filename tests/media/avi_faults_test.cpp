@@ -99,6 +99,21 @@ TEST_F(AviReaderTest, AnUnfinishedRecordingWithAMovieSizeOfZeroStillPlays) {
   EXPECT_EQ(allAudio(ops), concat(f, "01wb"));
 }
 
+// An extended file: further RIFF chunks after the first are walked past, and
+// the walk goes on to the end of the input.
+TEST_F(AviReaderTest, FurtherRiffChunksAreSkipped) {
+  const File f = interleaved(3, 40);
+  const Written w = avi_writer::write(f);
+  Bytes bytes = w.bytes;
+  append(bytes, riff(list("movi", chunk("00dc", pattern(500, 9))), "AVIX"));
+  append(bytes, chunk("JUNK", pattern(33, 1)));
+  ASSERT_EQ(open(bytes), 1);
+  EXPECT_EQ(info->moviPosition, w.moviPosition);
+  ASSERT_EQ(reader().videoIndexCount, 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(frame(ops), f.chunks[2 * i].data);
+  EXPECT_EQ(allAudio(ops), concat(f, "01wb"));
+}
+
 TEST_F(AviReaderTest, AnAudioStreamThatIsStreamZeroCountsForSeeking) {
   File f;
   f.streams = {audio(0), video(176, 144, 10)};
