@@ -4,8 +4,10 @@
 #include <atomic>
 #include <cstdint>
 
+#include "codecs/decoder_api.h"
 #include "platform/threads.h"
 #include "shell/settings.h"
+#include "video/convert.h"
 
 namespace plat { struct Bitmap; }
 
@@ -52,6 +54,10 @@ struct PresentationState {
   int32_t pictureWidth = 0;
   int32_t pictureHeight = 0;
   plat::Bitmap* stillPicture = nullptr;
+  // The converter presentFrame calls (none before the first
+  // chooseConverter), and the picture description chooseConverter built.
+  std::atomic<Converter> currentConverter{nullptr};
+  PictureDesc pictureDesc{};
 };
 extern PresentationState presentation;
 
