@@ -38,6 +38,7 @@ struct MenuBar : ControlState {
 struct Popup : ControlState {
   HMENU menu = nullptr;
   int32_t highlight = -1;
+  int32_t scroll = 0;  // pixels of items above the top edge (a menu taller than the screen)
 };
 
 // One open level of the menus: the topmost is levels.back().
@@ -115,7 +116,8 @@ std::vector<RECT> itemRects(HWND popup, const std::vector<ItemView>& items) {
   RECT client{};
   GetClientRect(popup, &client);
   std::vector<RECT> rects;
-  int32_t y = 1;
+  Popup* state = controlOf<Popup>(popup);
+  int32_t y = 1 - (state ? state->scroll : 0);
   for (const ItemView& item : items) {
     int32_t ih = (item.flags & MF_SEPARATOR) ? kSeparatorHeight : h;
     rects.push_back(RECT{1, y, client.right - 1, y + ih});
@@ -142,11 +144,11 @@ void paintPopup(HWND window, Popup& popup) {
   RECT client{};
   GetClientRect(window, &client);
   fillSolid(dc, client, kWindowColor);
-  frameSolid(dc, client, kTextColor);
   std::vector<RECT> rects = itemRects(window, items);
   for (size_t i = 0; i < items.size(); ++i) {
     const ItemView& item = items[i];
     const RECT& r = rects[i];
+    if (r.bottom <= 1 || r.top >= client.bottom - 1) continue;
     if (item.flags & MF_SEPARATOR) {
       int32_t mid = (r.top + r.bottom) / 2;
       fillSolid(dc, RECT{r.left + 2, mid, r.right - 2, mid + 1}, kShadowColor);
@@ -162,6 +164,16 @@ void paintPopup(HWND window, Popup& popup) {
     drawLabel(dc, item.text, text, DT_LEFT | DT_TOP, color, controlFont());
     if (item.flags & MF_POPUP) drawSubArrow(dc, r.right - kArrowColumn + 3, (r.top + r.bottom) / 2, color);
   }
+  // Marks for items scrolled out of view above and below.
+  int32_t cx = client.right - 6;
+  if (popup.scroll > 0)
+    for (int32_t i = 0; i < 3; ++i) fillSolid(dc, RECT{cx - i, 2 + i, cx + i + 1, 3 + i}, kShadowColor);
+  if (!rects.empty() && rects.back().bottom > client.bottom - 1)
+    for (int32_t i = 0; i < 3; ++i)
+      fillSolid(dc, RECT{cx - i, client.bottom - 3 - i, cx + i + 1, client.bottom - 2 - i}, kShadowColor);
+  fillSolid(dc, RECT{0, 0, client.right, 1}, kTextColor);
+  fillSolid(dc, RECT{0, client.bottom - 1, client.right, client.bottom}, kTextColor);
+  frameSolid(dc, client, kTextColor);
   EndPaint(window, &ps);
 }
 
@@ -230,11 +242,25 @@ void closeLevelsFrom(Tracker& t, size_t keep) {
 }
 
 void setHighlight(HWND popup, int32_t index) {
-  if (Popup* p = controlOf<Popup>(popup)) {
-    if (p->highlight == index) return;
-    p->highlight = index;
-    InvalidateRect(popup, nullptr, false);
+  Popup* p = controlOf<Popup>(popup);
+  if (!p) return;
+  bool changed = p->highlight != index;
+  p->highlight = index;
+  // Scroll a menu taller than its window so the lit item shows.
+  std::vector<ItemView> items = itemsOf(p->menu);
+  if (index >= 0 && index < static_cast<int32_t>(items.size())) {
+    RECT client{};
+    GetClientRect(popup, &client);
+    RECT r = itemRects(popup, items)[static_cast<size_t>(index)];
+    if (r.top < 1) {
+      p->scroll -= 1 - r.top;
+      changed = true;
+    } else if (r.bottom > client.bottom - 1) {
+      p->scroll += r.bottom - (client.bottom - 1);
+      changed = true;
+    }
   }
+  if (changed) InvalidateRect(popup, nullptr, false);
 }
 
 int32_t highlightOf(HWND popup) {
@@ -389,7 +415,8 @@ bool hit(Tracker& t, POINT p, size_t* level, int32_t* item) {
     for (size_t i = 0; i < rects.size(); ++i) {
       RECT r = rects[i];
       RECT s{screen.left + r.left, screen.top + r.top, screen.left + r.right, screen.top + r.bottom};
-      if (inside(s, p) && selectable(items[i])) *item = static_cast<int32_t>(i);
+      bool shown = r.top >= 1 && r.bottom <= screen.bottom - screen.top - 1;
+      if (shown && inside(s, p) && selectable(items[i])) *item = static_cast<int32_t>(i);
     }
     return true;
   }

@@ -30,10 +30,15 @@ struct Box : ControlState {
   uint32_t type = 0;
   bool answered = false;
   int result = IDOK;
+  int32_t textHeight = 0;  // the whole text, wrapped
+  int32_t lineHeight = 13;
+  int32_t scroll = 0;      // pixels of text above the text area (Up / Down move it)
 };
 
 struct BoxParams {
   const MessageBoxCall* call;
+  int32_t textHeight;
+  int32_t lineHeight;
 };
 
 bool hasIcon(uint32_t type) { return (type & 0xF0) == MB_ICONINFORMATION; }
@@ -49,16 +54,18 @@ RECT buttonRect(int32_t height) {
   return RECT{x, height - kButtonHeight - kMargin, x + kButtonWidth, height - kMargin};
 }
 
-// The box's height for its text, at most the space above the soft-key bar.
-int32_t boxHeight(const MessageBoxCall& call) {
+// The box's height for its text, at most the space above the soft-key bar;
+// also the height of the wrapped text and of one line.
+int32_t boxHeight(const MessageBoxCall& call, int32_t* textHeight, int32_t* oneLine) {
   HDC dc = GetDC(nullptr);
   HGDIOBJ old = SelectObject(dc, controlFont());
   RECT r = textRect(call.type, 1000);
   r.bottom = r.top + 1000;
-  int32_t textHeight = DrawText(dc, call.text.c_str(), -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  *textHeight = DrawText(dc, call.text.c_str(), -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  *oneLine = lineHeight(dc);
   if (old) SelectObject(dc, old);
   ReleaseDC(nullptr, dc);
-  int32_t body = std::max(textHeight, hasIcon(call.type) ? kIconSize : 0);
+  int32_t body = std::max(*textHeight, hasIcon(call.type) ? kIconSize : 0);
   int32_t height = kCaptionHeight + kMargin + body + kMargin + kButtonHeight + kMargin + 2;
   return std::min(height, kAvailableHeight);
 }
@@ -89,11 +96,38 @@ void paintBox(HWND window, Box& box) {
             DT_LEFT | DT_VCENTER, kCaptionTextColor, boldControlFont());
   if (hasIcon(box.type)) drawInformationIcon(dc, kMargin, kCaptionHeight + kMargin);
   RECT text = textRect(box.type, client.bottom);
-  HGDIOBJ old = SelectObject(dc, controlFont());
-  SetTextColor(dc, kTextColor);
-  SetBkMode(dc, TRANSPARENT);
-  DrawText(dc, box.text.c_str(), -1, &text, DT_WORDBREAK | DT_NOPREFIX | DT_LEFT | DT_TOP);
-  if (old) SelectObject(dc, old);
+  int32_t shownHeight = text.bottom - text.top;
+  if (box.textHeight <= shownHeight) {
+    HGDIOBJ old = SelectObject(dc, controlFont());
+    SetTextColor(dc, kTextColor);
+    SetBkMode(dc, TRANSPARENT);
+    DrawText(dc, box.text.c_str(), -1, &text, DT_WORDBREAK | DT_NOPREFIX | DT_LEFT | DT_TOP);
+    if (old) SelectObject(dc, old);
+  } else {
+    // Longer than the box: the whole text is laid out off the screen and
+    // the part scrolled to is copied in, with marks where more text is.
+    int32_t width = text.right - text.left;
+    HDC memory = CreateCompatibleDC(dc);
+    HBITMAP page = CreateCompatibleBitmap(dc, width, box.textHeight);
+    HGDIOBJ oldBitmap = SelectObject(memory, page);
+    fillSolid(memory, RECT{0, 0, width, box.textHeight}, kWindowColor);
+    HGDIOBJ oldFont = SelectObject(memory, controlFont());
+    SetTextColor(memory, kTextColor);
+    SetBkMode(memory, TRANSPARENT);
+    RECT all{0, 0, width, box.textHeight};
+    DrawText(memory, box.text.c_str(), -1, &all, DT_WORDBREAK | DT_NOPREFIX | DT_LEFT | DT_TOP);
+    BitBlt(dc, text.left, text.top, width, shownHeight, memory, 0, box.scroll, SRCCOPY);
+    if (oldFont) SelectObject(memory, oldFont);
+    if (oldBitmap) SelectObject(memory, oldBitmap);
+    DeleteObject(page);
+    DeleteDC(memory);
+    int32_t cx = client.right - 4;
+    if (box.scroll > 0)
+      for (int32_t i = 0; i < 3; ++i) fillSolid(dc, RECT{cx - i, text.top + i, cx + i + 1, text.top + i + 1}, kShadowColor);
+    if (box.scroll + shownHeight < box.textHeight)
+      for (int32_t i = 0; i < 3; ++i)
+        fillSolid(dc, RECT{cx - i, text.bottom - 1 - i, cx + i + 1, text.bottom - i}, kShadowColor);
+  }
   RECT button = buttonRect(client.bottom);
   fillSolid(dc, button, kFaceColor);
   frameSolid(dc, button, kTextColor);
@@ -111,6 +145,8 @@ LRESULT boxProcedure(HWND window, uint32_t msg, WPARAM wParam, LPARAM lParam) {
         box->text = params->call->text;
         box->caption = params->call->caption;
         box->type = params->call->type;
+        box->textHeight = params->textHeight;
+        box->lineHeight = std::max<int32_t>(1, params->lineHeight);
       }
       attachControl(window, std::move(box));
       return 0;
@@ -156,9 +192,10 @@ int showMessageBox(const MessageBoxCall& call) {
   if (!messageBoxesWait()) return IDOK;
 
   registerControlClasses();
-  int32_t height = boxHeight(call);
+  int32_t textHeight = 0, oneLine = 13;
+  int32_t height = boxHeight(call, &textHeight, &oneLine);
   int32_t y = std::max(0, (kAvailableHeight - height) / 2);
-  BoxParams params{&call};
+  BoxParams params{&call, textHeight, oneLine};
   HWND window = CreateWindowEx(0, kBoxClass, call.caption.c_str(), WS_POPUP, (kScreenWidth - kBoxWidth) / 2, y,
                                kBoxWidth, height, call.owner, 0, &params);
   if (!window) return IDOK;
@@ -180,9 +217,22 @@ int showMessageBox(const MessageBoxCall& call) {
           Box* box = controlOf<Box>(window);
           if (!box) return false;
           if (isKeyMessage(msg.message)) {
-            if (msg.message == WM_KEYDOWN && answerKey(static_cast<uint32_t>(msg.wParam))) {
+            if (msg.message != WM_KEYDOWN) return true;
+            auto vk = static_cast<uint32_t>(msg.wParam);
+            if (answerKey(vk)) {
               box->answered = true;
               box->result = IDOK;
+            } else if (vk == VK_UP || vk == VK_DOWN) {
+              RECT client{};
+              GetClientRect(window, &client);
+              RECT text = textRect(box->type, client.bottom);
+              int32_t most = std::max(0, box->textHeight - (text.bottom - text.top));
+              int32_t step = vk == VK_DOWN ? box->lineHeight : -box->lineHeight;
+              int32_t scroll = std::clamp(box->scroll + step, 0, most);
+              if (scroll != box->scroll) {
+                box->scroll = scroll;
+                InvalidateRect(window, nullptr, false);
+              }
             }
             return true;
           }

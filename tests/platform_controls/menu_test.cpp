@@ -316,5 +316,35 @@ TEST_F(MenuBarTest, ChangesWhileTheMenuIsOpenAreShown) {
   EXPECT_GT(checkedAfter, 4);
 }
 
+TEST_F(MenuBarTest, AMenuTallerThanTheScreenScrollsToTheLitItem) {
+  // Thirty chapter items in front of "(End of List)".
+  for (uint32_t k = 0; k < 30; ++k) {
+    WString name = wformatString(u"Chapter %d", static_cast<int>(k));
+    ASSERT_TRUE(InsertMenu(menu, 160, MF_BYCOMMAND | MF_STRING, 300 + k, name.c_str()));
+  }
+  int litRows = 0;
+  RECT shown{};
+  owner().onInitMenu = [&](HMENU opened) {
+    if (opened == GetSubMenu(GetSubMenu(menu, 1), 1)) PostMessage(o, kPoke, 0, 0);
+  };
+  owner().onPoke = [&] {
+    MSG m;
+    while (PeekMessage(&m, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) DispatchMessage(&m);
+    shown = rectOf(FindWindow(u"MenuPopup", nullptr));  // the top-most: Chapters
+    for (int y = shown.top + 1; y < shown.bottom - 1; ++y)
+      if (screenPixel(shown.left + 3, y) == onScreen(ui::kHighlightColor)) ++litRows;
+    press(VK_RETURN);
+  };
+  press(VK_F2);
+  press(VK_DOWN);
+  press(VK_RETURN);  // opens Chapters
+  for (int i = 0; i < 25; ++i) press(VK_DOWN);
+  settle();
+  EXPECT_EQ(owner().commands, std::vector<uint32_t>{325});
+  EXPECT_LE(shown.bottom, 200);
+  EXPECT_GE(shown.top, 0);
+  EXPECT_GT(litRows, 8) << "the lit item is not on the screen";
+}
+
 }  // namespace
 }  // namespace lvx_test_controls

@@ -136,6 +136,51 @@ TEST_F(MessageBoxTest, SoftKeyTapOnOkAndALateScriptedAnswerAnswerTheBox) {
   }
 }
 
+TEST_F(MessageBoxTest, ALongTextScrollsLineByLineWithUpAndDown) {
+  setMessageBoxesWait(true);
+  HWND o = makeOwner();
+  WString text;
+  for (int i = 1; i <= 30; ++i) text += wformatString(u"Line %d of the text\r\n", i);
+  int ticks = 0;
+  RECT box{};
+  std::vector<COLORREF> before, after;
+  int lineHeight = 0;
+  auto grab = [&](int top, int rows) {
+    std::vector<COLORREF> out;
+    for (int y = top; y < top + rows; ++y)
+      for (int x = box.left + 4; x < box.right - 10; ++x) out.push_back(screenPixel(x, y));
+    return out;
+  };
+  owner().onTimer = [&] {
+    HWND w = FindWindow(u"MessageBox", nullptr);
+    if (!w) return;
+    ++ticks;
+    if (ticks == 1) {
+      box = rectOf(w);
+      HDC dc = GetDC(nullptr);
+      HGDIOBJ old = SelectObject(dc, ui::controlFont());
+      lineHeight = ui::lineHeight(dc);
+      SelectObject(dc, old);
+      ReleaseDC(nullptr, dc);
+      // Text rows from just below the caption, for five lines.
+      before = grab(box.top + 20 + 3 * lineHeight, 5 * lineHeight);
+      press(VK_DOWN);
+      press(VK_DOWN);
+      press(VK_DOWN);
+    } else if (ticks == 2) {
+      after = grab(box.top + 20, 5 * lineHeight);
+      press(VK_RETURN);
+    }
+  };
+  SetTimer(o, 1, 10, nullptr);
+  EXPECT_EQ(MessageBox(o, text.c_str(), u"Long", MB_OK), IDOK);
+  KillTimer(o, 1);
+  EXPECT_EQ(box.bottom - box.top, 200) << "the box fills the space above the soft-key bar";
+  ASSERT_FALSE(before.empty());
+  // Three lines down: what was three lines lower is now at the top.
+  EXPECT_EQ(after, before);
+}
+
 TEST_F(MessageBoxTest, QuitWhileABoxWaitsEndsTheBoxAndKeepsTheQuit) {
   setMessageBoxesWait(true);
   HWND o = makeOwner();
