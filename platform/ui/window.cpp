@@ -196,7 +196,11 @@ HWND CreateWindowEx(uint32_t exStyle, const char16_t* className, const char16_t*
     }
     // Pop-ups and windows without WS_CHILD are top level; a parent given to
     // them is only their owner.
-    if (!(style & WS_CHILD)) parentWindow = nullptr;
+    Window* ownerWindow = nullptr;
+    if (!(style & WS_CHILD)) {
+      ownerWindow = parentWindow;
+      parentWindow = nullptr;
+    }
     auto record = std::make_unique<Window>();
     w = record.get();
     ws.all.push_back(std::move(record));
@@ -208,6 +212,7 @@ HWND CreateWindowEx(uint32_t exStyle, const char16_t* className, const char16_t*
     w->style = style & ~WS_VISIBLE;
     w->exStyle = exStyle;
     w->parent = parentWindow;
+    w->owner = ownerWindow;
     if (x == CW_USEDEFAULT) x = 0, y = 0;
     if (width == CW_USEDEFAULT) width = kDefaultWidth, height = kDefaultHeight;
     w->rect = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
@@ -217,6 +222,10 @@ HWND CreateWindowEx(uint32_t exStyle, const char16_t* className, const char16_t*
     w->queue = currentQueue();
     siblingsOf(w).push_back(w);
   }
+  // The host learns of the window before WM_CREATE, so that the program's
+  // first top-level window is its main window even when WM_CREATE makes
+  // other top-level windows (a menu bar, a pop-up).
+  host::windowCreated(w);
   CREATESTRUCT cs{createParam, nullptr, menuOrId, parent, height, width, y, x, style, title,
                   className, exStyle};
   if (SendMessage(w, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
@@ -226,12 +235,20 @@ HWND CreateWindowEx(uint32_t exStyle, const char16_t* className, const char16_t*
   if (!IsWindow(w)) return nullptr;
   SendMessage(w, WM_SIZE, 0, makePointParam(width, height));
   if (style & WS_VISIBLE) ShowWindow(w, SW_SHOW);
-  host::windowCreated(w);
   return w;
 }
 
 bool DestroyWindow(HWND handle) {
   WindowSystem& ws = windows();
+  // The pop-ups it owns go first (a box or menu left over its owner).
+  std::vector<Window*> owned;
+  {
+    std::lock_guard<std::recursive_mutex> hold(ws.lock);
+    if (!live(handle)) return false;
+    for (Window* top : ws.topLevel)
+      if (top->owner == handle) owned.push_back(top);
+  }
+  for (Window* o : owned) DestroyWindow(o);
   std::vector<Window*> subtree;
   RECT area{};
   bool wasVisible;
@@ -262,6 +279,8 @@ bool DestroyWindow(HWND handle) {
       if (ws.active == w) ws.active = nullptr;
       w->alive = false;
       ws.alive.erase(w);
+      for (Window* top : ws.topLevel)
+        if (top->owner == w) top->owner = nullptr;
       w->updatePending = false;
       w->queue->poke();
     }

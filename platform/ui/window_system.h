@@ -77,6 +77,7 @@ struct Window {
   uint32_t style = 0;
   uint32_t exStyle = 0;
   Window* parent = nullptr;
+  Window* owner = nullptr;        // a pop-up's owner: destroying it destroys the pop-up
   std::vector<Window*> children;  // bottom of the z-order first
   RECT rect{};                    // relative to the parent's client area (screen for top level)
   int32_t inset = 0;              // frame width around the client area

@@ -234,6 +234,28 @@ TEST_F(WindowTest, GeometryOfChildrenAndBorders) {
   EXPECT_EQ(WindowFromPoint(POINT{5, 5}), nullptr);
 }
 
+HWND popupMade = nullptr;
+LRESULT makesPopupProc(HWND w, uint32_t msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_CREATE)
+    popupMade = CreateWindowEx(0, u"Recording", u"bar", WS_POPUP | WS_VISIBLE, 0, 200, 176, 20, w, 0, nullptr);
+  return DefWindowProc(w, msg, wp, lp);
+}
+
+TEST_F(WindowTest, MainWindowIsTheFirstTopLevelEvenWhenItsCreationMakesAnother) {
+  static bool registered = [] {
+    WNDCLASS c{0, makesPopupProc, u"MakesPopup"};
+    return RegisterClass(&c);
+  }();
+  ASSERT_TRUE(registered);
+  HWND main = CreateWindowEx(0, u"MakesPopup", u"main", WS_VISIBLE, 0, 0, 176, 200, nullptr, 0, nullptr);
+  EXPECT_EQ(host::mainWindow(), main);
+  ASSERT_TRUE(IsWindow(popupMade));
+  EXPECT_EQ(GetParent(popupMade), nullptr) << "a pop-up is top level";
+  DestroyWindow(main);
+  EXPECT_EQ(host::mainWindow(), nullptr);
+  EXPECT_FALSE(IsWindow(popupMade)) << "an owned pop-up outlived its owner";
+}
+
 TEST_F(WindowTest, TranslateTurnsDigitKeysIntoCharacters) {
   HWND w = make(0, 0, 10, 10);
   SetFocus(w);
