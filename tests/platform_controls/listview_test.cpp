@@ -217,6 +217,29 @@ TEST_F(ListViewTest, DeleteAllEmptiesAndInsertKeepsTheSelectedItem) {
   EXPECT_EQ(ListView_GetItemText(list, 9), u"");
 }
 
+TEST_F(ListViewTest, AFontSetWithRedrawChangesTheRowsAndThePage) {
+  fill(30);
+  int small = rowHeight();
+  int32_t perSmall = ListView_GetCountPerPage(list);
+  LOGFONT lf{};
+  lf.lfHeight = -22;
+  lf.lfWeight = FW_BOLD;
+  wcopy(lf.lfFaceName, u"Tahoma");
+  HFONT big = CreateFontIndirect(&lf);
+  SendMessage(list, WM_SETFONT, reinterpret_cast<WPARAM>(big), 1);
+  EXPECT_GT(rowHeight(), small + 5);
+  EXPECT_LT(ListView_GetCountPerPage(list), perSmall);
+  EXPECT_EQ(ListView_GetCountPerPage(list), (kListHeight - 4) / rowHeight());
+  // Taps follow the new rows.
+  settle();
+  tap(40, rowY(2));
+  settle();
+  ASSERT_FALSE(owner().notes.empty());
+  EXPECT_EQ(owner().notes.back().item, 2);
+  DestroyWindow(list);
+  DeleteObject(big);
+}
+
 TEST_F(ListViewTest, LongTextIsCutToTheCallersBuffer) {
   fill(1);
   WString longText(300, u'x');
