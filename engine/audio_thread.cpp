@@ -213,6 +213,8 @@ void decodeLoop(AudioRun& run) {
   if (builtIn) run.inputLength = 0;
   int64_t running = 0;
   for (;;) {
+    // Nothing is read or queued while a seek moves the reader.
+    while (flag(audio.seekInProgress) && !flag(playback.stopRequested)) plat::Sleep(1);
     plat::SetEvent(run.nextFrame);
     int32_t keep = carry == kAllInputUsed ? 0 : carry;
     if (keep < kInputBytes) keep = keepTail(run.input, run.inputLength, keep);
@@ -296,6 +298,8 @@ plat::DWORD audioThreadMain(void* parameter) {
   audio.lastQueuedPosition.store(0, kRelease);
   audio.lastPlayedPosition.store(0, kRelease);
   audio.bytesWritten.store(0, kRelease);
+  audio.sampleRate.store(0, kRelease);
+  audio.channels.store(0, kRelease);
   openRunEvents(*run);
   audio.eventNextFrame.store(run->nextFrame, kRelease);
   audio.eventAudio.store(run->queueEvent, kRelease);

@@ -81,6 +81,7 @@ void resetState() {
   audio.audioSpanBytes = 0;
   audio.dropFirstBlock = 0;
   audio.seeking = 0;
+  audio.seekInProgress = 0;
   audio.decoderBitrate = 0;
   std::memset(audio.tagTitle, 0, sizeof audio.tagTitle);
   std::memset(audio.tagArtist, 0, sizeof audio.tagArtist);

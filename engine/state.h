@@ -75,6 +75,9 @@ struct AudioState {
   std::atomic<int64_t> audioSpanBytes{0};
   std::atomic<uint8_t> dropFirstBlock{0};
   std::atomic<uint8_t> seeking{0};
+  // Set by a seek from its start to its end: the audio thread reads and
+  // decodes nothing meanwhile, so the queue can empty on the paused device.
+  std::atomic<uint8_t> seekInProgress{0};
   std::atomic<int32_t> decoderBitrate{0};
   char16_t tagTitle[kTagChars] = {};
   char16_t tagArtist[kTagChars] = {};

@@ -146,6 +146,7 @@ void seekTo(int32_t position, bool byChapter, bool byFrame) {
 
   c.dueFrame.store(-99, kRelease);
   setFlag(audio.seeking, true);
+  setFlag(audio.seekInProgress, true);
   if (!wasPaused) {
     if (!whilePlaying) togglePause();
     if (withAudio) resetDeviceUntilEmpty();
@@ -177,6 +178,7 @@ void seekTo(int32_t position, bool byChapter, bool byFrame) {
   plat::Sleep(100);
   c.dueFrame.store(-99, kRelease);
   setFlag(audio.seeking, false);
+  setFlag(audio.seekInProgress, false);
 }
 
 void endFastForward() {

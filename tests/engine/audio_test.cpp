@@ -1,0 +1,193 @@
+// The audio thread: the device format and its fallback rates, a device that
+// cannot be opened, audio that ends before the video, the queue limit while
+// paused, a stop while paused, a decoder without its exports, seeks and the
+// end of fast forward with sound.
+#include "tests/engine/harness.h"
+
+#include "codecs/binding.h"
+#include "tests/engine/fake_decoder.h"
+
+namespace enginetest {
+namespace {
+
+using engine::audio;
+using engine::playback;
+
+constexpr int32_t kSecondOfPcm = 44100 * 4;
+
+class Audio : public EngineTest {
+ protected:
+  testreader::Config withSound(int32_t tag = 1, int32_t seconds = 10) {
+    testreader::Config c;
+    c.audioFormatTag = tag;
+    c.audioBytes = seconds * kSecondOfPcm;
+    c.frameCount = seconds * 25;
+    return c;
+  }
+  bool boxShown(const char* text, const char* caption) {
+    for (const plat::MessageBoxCall& b : boxes.calls()) {
+      if (plat::toUtf8(b.text) == text && plat::toUtf8(b.caption) == caption) return true;
+    }
+    return false;
+  }
+};
+
+struct RateCase {
+  int32_t streamRate;
+  std::vector<uint32_t> refused;
+  int32_t playedRate;
+};
+
+TEST_F(Audio, RefusedRateIsPlayedAtTheFallbackRate) {
+  const RateCase cases[] = {
+      {48000, {48000}, 44100},
+      {32000, {32000}, 22050},
+      {48000, {}, 48000},
+  };
+  for (const RateCase& c : cases) {
+    SCOPED_TRACE(c.streamRate);
+    fakedecoder::install();
+    fakedecoder::counters().streamRate = c.streamRate;
+    useNullAudio(true, c.refused);
+    audio.sampleRate = 0;
+    openItem(withSound(fakedecoder::kTag));
+    ASSERT_TRUE(pumpUntil([] { return audio.sampleRate.load() != 0; }));
+    EXPECT_EQ(audio.sampleRate.load(), c.playedRate);
+    EXPECT_EQ(testreader::info().audioSampleRate, c.playedRate);
+    EXPECT_EQ(testreader::info().audioChannels, 2);
+    if (!c.refused.empty()) {
+      // The retry started the decoder again and probed 4095 bytes.
+      EXPECT_EQ(fakedecoder::counters().inits.load(), 2);
+      EXPECT_EQ(fakedecoder::counters().lastHeaderLength.load(), 4095);
+    }
+    EXPECT_TRUE(boxes.calls().empty());
+    // The title is brought up to date on the window thread, not the audio thread.
+    ASSERT_TRUE(pumpUntil([this] { return ui().has("UpdateTitle"); }));
+    EXPECT_EQ(ui().updateTitleThread.load(), plat::GetCurrentThreadId());
+    stopAndSettle();
+    boxes.clear();
+    ui().take();
+  }
+}
+
+TEST_F(Audio, BuiltInPathRefusedTwiceTellsTheUserAndEndsBothThreads) {
+  useNullAudio(true, {48000, 22050});
+  testreader::Config c = withSound();
+  c.audioSampleRate = 48000;
+  openItem(c);
+  ASSERT_TRUE(waitForEnd());
+  EXPECT_TRUE(boxShown("Error in Audio", "Wave Open Error"));
+  EXPECT_EQ(playback.endReached.load(), 0);
+  EXPECT_FALSE(engine::playing());
+}
+
+TEST_F(Audio, DeviceThatCannotOpenEndsBothThreadsCleanly) {
+  plat::AudioOutputOptions options;
+  options.driver = "no-such-device";
+  plat::configureAudioOutput(options);
+  openItem(withSound());
+  ASSERT_TRUE(waitForEnd());
+  EXPECT_TRUE(boxShown("Error in Audio", "Wave Open Error"));
+  EXPECT_EQ(playback.endReached.load(), 0);
+}
+
+TEST_F(Audio, AudioThatEndsBeforeTheVideoEndsBoth) {
+  testreader::Config c = withSound();
+  c.audioBytes = kSecondOfPcm;  // one second of sound under ten of video
+  useNullAudio(false);
+  plat::clock::setScale(10);
+  openItem(c);
+  ASSERT_TRUE(waitForEnd());
+  EXPECT_EQ(playback.endReached.load(), 1);
+  EXPECT_LT(testreader::currentFrame(), 250);
+  // Every byte after the first 8192 reached the device.
+  EXPECT_EQ(audio.bytesWritten.load(), kSecondOfPcm - 8192);
+}
+
+TEST_F(Audio, AudioOnlyItemPlaysToItsEnd) {
+  testreader::Config c = withSound();
+  c.frameCount = 0;
+  c.width = c.height = 0;
+  useNullAudio(false);
+  plat::clock::setScale(20);
+  openItem(c);
+  ASSERT_TRUE(waitForEnd());
+  EXPECT_EQ(playback.endReached.load(), 1);
+  EXPECT_EQ(audio.bytesWritten.load(), 10 * kSecondOfPcm - 8192);
+  EXPECT_EQ(fakevideo::presentedCount(), 0);
+}
+
+TEST_F(Audio, DecoderWithoutItsExportsPlaysTheItemSilently) {
+  settings.audioOn = 1;
+  plat::clock::setScale(20);
+  openItem(withSound(fakedecoder::kHalfTag));
+  ASSERT_TRUE(waitForEnd());
+  EXPECT_EQ(playback.clock.load(), engine::Clock::Tick);
+  EXPECT_EQ(testreader::currentFrame(), 250);
+  EXPECT_EQ(playback.endReached.load(), 1);
+  EXPECT_EQ(audio.bytesWritten.load(), 0);
+}
+
+TEST_F(Audio, PausedDeviceStopsTheQueueAfterFiftyBlocksThenGoesOn) {
+  useNullAudio(false);
+  openItem(withSound(fakedecoder::kTag, 60), /*startPaused=*/true);
+  ASSERT_TRUE(pumpUntil([] { return audio.queuedBlocks.load() > 50; }));
+  pumpFor(300);
+  // 50 pass freely, the 51st waits on "eventAudio", which starts set and so
+  // lets it through; the 52nd waits.
+  EXPECT_EQ(audio.queuedBlocks.load(), 52);
+  int64_t written = audio.bytesWritten.load();
+  engine::togglePause();
+  ASSERT_TRUE(pumpUntil([written] { return audio.bytesWritten.load() > written; }));
+  EXPECT_LE(audio.queuedBlocks.load(), 52);
+}
+
+TEST_F(Audio, StopWhilePausedWithAFullQueueReturns) {
+  useNullAudio(false);
+  openItem(withSound(fakedecoder::kTag, 60));
+  ASSERT_TRUE(pumpUntil([] { return fakevideo::presentedCount() > 0; }));
+  engine::togglePause();
+  ASSERT_TRUE(pumpUntil([] { return audio.queuedBlocks.load() > 50; }));
+  engine::stopOrStart(window);
+  EXPECT_FALSE(engine::playing());
+  ASSERT_TRUE(pumpUntil([] { return engine::activeThreads() == 0; }));
+  EXPECT_EQ(audio.queuedBlocks.load(), 0);
+  EXPECT_EQ(playback.endReached.load(), 0);
+}
+
+TEST_F(Audio, SeekWithSoundRestartsTheDecoderAndWastesNoSound) {
+  useNullAudio(false);
+  openItem(withSound(fakedecoder::kTag));
+  ASSERT_TRUE(pumpUntil([] { return fakevideo::presentedCount() > 2; }));
+  engine::seekTo(50, false, false);
+  EXPECT_EQ(fakedecoder::counters().seekStarts.load(), 1);
+  EXPECT_EQ(fakedecoder::counters().seekEnds.load(), 1);
+  EXPECT_EQ(audio.audioSpanBytes.load(), 5 * kSecondOfPcm);
+  EXPECT_EQ(playback.paused.load(), 0);
+  // The audio clock moves on from the new position, and the sound with it:
+  // nothing was decoded and thrown away while the seek ran.
+  ASSERT_TRUE(pumpUntil([] {
+    std::vector<int32_t> shown = fakevideo::shownFrames();
+    return !shown.empty() && shown.back() > 130;
+  }));
+  EXPECT_EQ(playback.stopRequested.load(), 0);
+  EXPECT_LT(testreader::calls().audioDelivered, 6 * kSecondOfPcm);
+}
+
+TEST_F(Audio, EndOfFastForwardAlignsTheSoundToThePicture) {
+  useNullAudio(false);
+  openItem(withSound(fakedecoder::kTag));
+  ASSERT_TRUE(pumpUntil([] { return fakevideo::presentedCount() > 2; }));
+  engine::fastForwardCommand();
+  int32_t inits = fakedecoder::counters().inits.load();
+  engine::fastForwardCommand();
+  std::vector<testreader::SeekCall> seeks = testreader::calls().seeks;
+  ASSERT_FALSE(seeks.empty());
+  EXPECT_EQ(seeks.back().kind, "sync");
+  EXPECT_EQ(fakedecoder::counters().inits.load(), inits + 1);
+  EXPECT_EQ(playback.paused.load(), 0);
+  EXPECT_EQ(playback.fastForward.load(), 0);
+}
+
+}  // namespace
+}  // namespace enginetest
