@@ -26,7 +26,10 @@ constexpr const char16_t* kNames[] = {u"InputMedia.dll", u"InputMediaCache.dll"}
 template <int Which>
 int32_t inputOpen(const char16_t* path, int32_t, int32_t, int32_t a, int32_t b) {
   std::lock_guard guard(state.lock);
-  ++state.stats.opens;
+  if (++state.stats.opens == 1) {
+    state.stats.firstOpenArgs[0] = a;
+    state.stats.firstOpenArgs[1] = b;
+  }
   state.stats.openArgs[0] = a;
   state.stats.openArgs[1] = b;
   state.stats.path = path != nullptr ? path : u"";

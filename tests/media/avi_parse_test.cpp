@@ -55,6 +55,8 @@ TEST_F(AviReaderTest, OpensTheInputTwiceWithTheParseAndPlayNumbers) {
   const auto stats = input.stats();
   EXPECT_EQ(stats.opens, 2);
   EXPECT_EQ(stats.closes, 1);
+  EXPECT_EQ(stats.firstOpenArgs[0], -1);
+  EXPECT_EQ(stats.firstOpenArgs[1], 1000000);
   EXPECT_EQ(stats.openArgs[0], 4000000);
   EXPECT_EQ(stats.openArgs[1], 123456);
   EXPECT_EQ(stats.path, u"/test/movie.avi");
