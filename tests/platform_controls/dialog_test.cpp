@@ -184,6 +184,75 @@ TEST_F(DialogTest, AFieldKeepsToItsLimit) {
   EXPECT_EQ(seen.name, u"abc");
 }
 
+// A chooser like the file-name dialog's: a list of names; Enter on a row or a
+// tap chooses it.
+constexpr int32_t kFiles = 20;
+const DialogItem kChooserItems[] = {
+    {WC_LISTVIEW, u"", WS_VSCROLL | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 2, 2, 172,
+     120, kFiles},
+    {WC_BUTTON, u"Loop", BS_AUTOCHECKBOX, 4, 126, 120, 16, kLoop},
+};
+const DialogTemplate kChooser{u"Open", CW_USEDEFAULT, 0, 0, 0, kChooserItems, 2};
+
+intptr_t chooserProc(HWND dialog, uint32_t msg, WPARAM, LPARAM lParam) {
+  if (msg == WM_INITDIALOG) {
+    HWND list = GetDlgItem(dialog, kFiles);
+    LVCOLUMN column{LVCF_WIDTH, LVCFMT_LEFT, 150, nullptr, 0, 0};
+    SendMessage(list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
+    const char16_t* names[] = {u"a.avi", u"b.avi", u"c.divx"};
+    for (int i = 0; i < 3; ++i) {
+      LVITEM item{LVIF_TEXT, i, 0, 0, 0, const_cast<char16_t*>(names[i]), 0, 0, 0};
+      ListView_InsertItem(list, &item);
+    }
+    if (seen.onInit) seen.onInit(dialog);
+    return 1;
+  }
+  if (msg == WM_NOTIFY) {
+    auto* note = reinterpret_cast<const NMITEMACTIVATE*>(lParam);
+    if (note->hdr.idFrom == static_cast<uintptr_t>(kFiles) &&
+        (note->hdr.code == NM_RETURN || note->hdr.code == NM_CLICK) && note->iItem >= 0) {
+      seen.name = ListView_GetItemText(note->hdr.hwndFrom, note->iItem);
+      EndDialog(dialog, 100 + note->iItem);
+    }
+    return 1;
+  }
+  return 0;
+}
+
+TEST_F(DialogTest, AListInADialogTakesUpDownAndEnterUntilItsEnds) {
+  struct Case {
+    std::vector<uint32_t> keys;
+    intptr_t result;
+    WString name;
+  };
+  const Case cases[] = {
+      // The list has the focus first; the first Down selects row 0.
+      {{VK_DOWN, VK_DOWN, VK_RETURN}, 101, u"b.avi"},
+      {{VK_DOWN, VK_DOWN, VK_DOWN, VK_UP, VK_RETURN}, 101, u"b.avi"},
+      // Down at the last row moves the focus on to the check box; Enter
+      // checks it, Up comes back to the list, Enter chooses its row.
+      {{VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN, VK_UP, VK_RETURN}, 102, u"c.divx"},
+  };
+  for (const Case& c : cases) {
+    seen = Seen{};
+    seen.onInit = [&](HWND) {
+      for (uint32_t k : c.keys) press(k);
+    };
+    EXPECT_EQ(DialogBoxIndirectParam(nullptr, &kChooser, o, chooserProc, 0), c.result);
+    EXPECT_EQ(seen.name, c.name);
+  }
+  // A tap on a row chooses it.
+  seen = Seen{};
+  seen.onInit = [](HWND dialog) {
+    RECT r{};
+    ListView_GetItemRect(GetDlgItem(dialog, kFiles), 2, &r);
+    RECT list = rectOf(GetDlgItem(dialog, kFiles));
+    tap(list.left + 2 + 20, list.top + 2 + (r.top + r.bottom) / 2);
+  };
+  EXPECT_EQ(DialogBoxIndirectParam(nullptr, &kChooser, o, chooserProc, 0), 102);
+  EXPECT_EQ(seen.name, u"c.divx");
+}
+
 TEST_F(DialogTest, TheInputPanelFollowsSipShowIm) {
   EXPECT_FALSE(inputPanelShown());
   SipShowIM(SIPF_ON);
