@@ -1,8 +1,8 @@
 // SSE2 and AVX2 direct forms of the plain and rotated kinds. They compute the
 // same 32-bit sums as the C forms (pmaddwd of luma and chroma against the
-// 13-bit factors), shift them arithmetically and saturate to 0..255, which
-// equals the C forms' truncating division followed by clamping: the two only
-// differ for negative sums, which clamp to 0 either way.
+// 13-bit factors) and shift them arithmetically, which equals the C forms'
+// truncating division once clamped: the two only differ for negative sums,
+// which clamp to 0 either way.
 //
 // Runs shorter than a vector fall back to the C form; a run that is not a
 // whole number of vectors converts its last vector overlapping the one
@@ -58,25 +58,25 @@ struct ChromaSse2 {
   __m128i cr, cb;  // one lane per pixel
 };
 
+// The packed channels come straight from the sums: clamp(sum >> 13, 0, 255)
+// >> 3 equals clamp(sum >> 16, 0, 31), and >> 2 of it clamp(sum >> 15, 0, 63).
 __attribute__((target("sse2"))) inline __m128i pixels8Sse2(__m128i y, __m128i cr, __m128i cb) {
   const __m128i yrLo = _mm_unpacklo_epi16(y, cr), yrHi = _mm_unpackhi_epi16(y, cr);
   const __m128i ybLo = _mm_unpacklo_epi16(y, cb), ybHi = _mm_unpackhi_epi16(y, cb);
   const __m128i fR = _mm_set1_epi32(kLumaCrToR), fG = _mm_set1_epi32(kLumaCrToG),
                 fGb = _mm_set1_epi32(kCbToGOnly), fB = _mm_set1_epi32(kLumaCbToB);
-  __m128i r = _mm_packs_epi32(_mm_srai_epi32(_mm_madd_epi16(yrLo, fR), 13),
-                              _mm_srai_epi32(_mm_madd_epi16(yrHi, fR), 13));
+  __m128i r = _mm_packs_epi32(_mm_srai_epi32(_mm_madd_epi16(yrLo, fR), 16),
+                              _mm_srai_epi32(_mm_madd_epi16(yrHi, fR), 16));
   __m128i g = _mm_packs_epi32(
-      _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(yrLo, fG), _mm_madd_epi16(ybLo, fGb)), 13),
-      _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(yrHi, fG), _mm_madd_epi16(ybHi, fGb)), 13));
-  __m128i b = _mm_packs_epi32(_mm_srai_epi32(_mm_madd_epi16(ybLo, fB), 13),
-                              _mm_srai_epi32(_mm_madd_epi16(ybHi, fB), 13));
-  const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi16(255);
-  r = _mm_min_epi16(_mm_max_epi16(r, zero), top);
-  g = _mm_min_epi16(_mm_max_epi16(g, zero), top);
-  b = _mm_min_epi16(_mm_max_epi16(b, zero), top);
-  return _mm_or_si128(
-      _mm_or_si128(_mm_srli_epi16(r, 3), _mm_slli_epi16(_mm_and_si128(g, _mm_set1_epi16(0xFC)), 3)),
-      _mm_slli_epi16(_mm_and_si128(b, _mm_set1_epi16(0xF8)), 8));
+      _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(yrLo, fG), _mm_madd_epi16(ybLo, fGb)), 15),
+      _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(yrHi, fG), _mm_madd_epi16(ybHi, fGb)), 15));
+  __m128i b = _mm_packs_epi32(_mm_srai_epi32(_mm_madd_epi16(ybLo, fB), 16),
+                              _mm_srai_epi32(_mm_madd_epi16(ybHi, fB), 16));
+  const __m128i zero = _mm_setzero_si128(), top5 = _mm_set1_epi16(31), top6 = _mm_set1_epi16(63);
+  r = _mm_min_epi16(_mm_max_epi16(r, zero), top5);
+  g = _mm_min_epi16(_mm_max_epi16(g, zero), top6);
+  b = _mm_min_epi16(_mm_max_epi16(b, zero), top5);
+  return _mm_or_si128(_mm_or_si128(r, _mm_slli_epi16(g, 5)), _mm_slli_epi16(b, 11));
 }
 
 // Chroma for 2n pixels from n samples, each sample doubled.
@@ -119,6 +119,55 @@ __attribute__((target("sse2"))) inline uint32_t plainUnchangedMaskSse2(const Fra
   return luma & spreadToEvenBits(chroma) & 0x5555u;
 }
 
+// The OR of the differences of two byte runs of len >= 4 bytes, read in
+// overlapping runs of 16, 8 or 4 bytes (never past the run).
+__attribute__((target("sse2"))) inline __m128i runDifferenceSse2(const uint8_t* a, const uint8_t* b,
+                                                                 int32_t len) {
+  __m128i diff = _mm_setzero_si128();
+  if (len >= 16) {
+    for (int32_t x = 0; x < len; x += 16) {
+      if (x > len - 16) x = len - 16;
+      diff = _mm_or_si128(diff, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x)),
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x))));
+    }
+  } else if (len >= 8) {
+    for (int32_t x = 0; x < len; x += 8) {
+      if (x > len - 8) x = len - 8;
+      diff = _mm_or_si128(diff, _mm_xor_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + x)),
+                                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + x))));
+    }
+  } else {
+    for (int32_t x = 0; x < len; x += 4) {
+      if (x > len - 4) x = len - 4;
+      diff = _mm_or_si128(diff, _mm_cvtsi32_si128(static_cast<int>(load32(a + x) ^ load32(b + x))));
+    }
+  }
+  return diff;
+}
+
+// Whether a band of rows is unchanged as the kinds compare it: `lumaRows`
+// luma rows from y, `lumaStep` apart (only their even bytes when
+// `leftColumnsOnly`), and `chromaRows` chroma rows from y / 2. One test for
+// the band instead of one for every run of blocks.
+__attribute__((target("sse2"))) inline bool bandUnchangedSse2(const Frame& f, int32_t y,
+                                                              int lumaRows, int lumaStep,
+                                                              bool leftColumnsOnly,
+                                                              int chromaRows) {
+  __m128i luma = _mm_setzero_si128(), chroma = _mm_setzero_si128();
+  for (int i = 0; i < lumaRows; ++i) {
+    const ptrdiff_t off = (y + i * lumaStep) * f.yStride;
+    luma = _mm_or_si128(luma, runDifferenceSse2(f.y + off, f.prevY + off, f.width));
+  }
+  if (leftColumnsOnly) luma = _mm_and_si128(luma, _mm_set1_epi16(0x00FF));
+  for (int i = 0; i < chromaRows; ++i) {
+    const ptrdiff_t off = (y / 2 + i) * f.cStride;
+    chroma = _mm_or_si128(chroma, runDifferenceSse2(f.cr + off, f.prevCr + off, f.width / 2));
+    chroma = _mm_or_si128(chroma, runDifferenceSse2(f.cb + off, f.prevCb + off, f.width / 2));
+  }
+  const __m128i any = _mm_or_si128(luma, chroma);
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF;
+}
+
 // Stores the blocks whose bit 2i in `unchanged` is clear, block i covering
 // pixels 2i and 2i + 1 of both rows.
 template <int Blocks>
@@ -134,6 +183,7 @@ inline void storeChangedPairs(const uint16_t* row0, const uint16_t* row1, uint16
 __attribute__((target("sse2"))) void plainRunsSse2(const Frame& f) {
   const __m128i zero = _mm_setzero_si128(), bias = _mm_set1_epi16(static_cast<int16_t>(f.brightness - 16));
   for (int32_t y = 0; y < f.height; y += 2) {
+    if (f.compare && bandUnchangedSse2(f, y, 2, 1, true, 1)) continue;
     for (int32_t x = 0; x < f.width; x += 16) {
       if (x > f.width - 16) x = f.width - 16;
       const ptrdiff_t yOff = y * f.yStride + x, cOff = (y / 2) * f.cStride + x / 2;
@@ -249,6 +299,7 @@ __attribute__((target("sse2"))) void rotatedTilesSse2(const Frame& f) {
   const __m128i zero = _mm_setzero_si128(), bias = _mm_set1_epi16(static_cast<int16_t>(f.brightness - 16));
   for (int32_t y = 0; y < f.height; y += 8) {
     if (y > f.height - 8) y = f.height - 8;
+    if (f.compare && bandUnchangedSse2(f, y, 4, 2, false, 4)) continue;
     for (int32_t x = 0; x < f.width; x += 8) {
       if (x > f.width - 8) x = f.width - 8;
       uint64_t unchanged = 0;
@@ -285,26 +336,23 @@ __attribute__((target("sse2"))) void rotatedTilesSse2(const Frame& f) {
 
 __attribute__((target("avx2"))) inline __m256i pixels16Avx2(__m256i y, __m256i cr, __m256i cb) {
   // unpack and pack both work within 128-bit halves, so the pixels come out
-  // in their order again.
+  // in their order again. The unsigned pack clamps below at 0.
   const __m256i yrLo = _mm256_unpacklo_epi16(y, cr), yrHi = _mm256_unpackhi_epi16(y, cr);
   const __m256i ybLo = _mm256_unpacklo_epi16(y, cb), ybHi = _mm256_unpackhi_epi16(y, cb);
   const __m256i fR = _mm256_set1_epi32(kLumaCrToR), fG = _mm256_set1_epi32(kLumaCrToG),
                 fGb = _mm256_set1_epi32(kCbToGOnly), fB = _mm256_set1_epi32(kLumaCbToB);
-  __m256i r = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_madd_epi16(yrLo, fR), 13),
-                                 _mm256_srai_epi32(_mm256_madd_epi16(yrHi, fR), 13));
-  __m256i g = _mm256_packs_epi32(
-      _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(yrLo, fG), _mm256_madd_epi16(ybLo, fGb)), 13),
-      _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(yrHi, fG), _mm256_madd_epi16(ybHi, fGb)), 13));
-  __m256i b = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_madd_epi16(ybLo, fB), 13),
-                                 _mm256_srai_epi32(_mm256_madd_epi16(ybHi, fB), 13));
-  const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi16(255);
-  r = _mm256_min_epi16(_mm256_max_epi16(r, zero), top);
-  g = _mm256_min_epi16(_mm256_max_epi16(g, zero), top);
-  b = _mm256_min_epi16(_mm256_max_epi16(b, zero), top);
-  return _mm256_or_si256(
-      _mm256_or_si256(_mm256_srli_epi16(r, 3),
-                      _mm256_slli_epi16(_mm256_and_si256(g, _mm256_set1_epi16(0xFC)), 3)),
-      _mm256_slli_epi16(_mm256_and_si256(b, _mm256_set1_epi16(0xF8)), 8));
+  __m256i r = _mm256_packus_epi32(_mm256_srai_epi32(_mm256_madd_epi16(yrLo, fR), 16),
+                                  _mm256_srai_epi32(_mm256_madd_epi16(yrHi, fR), 16));
+  __m256i g = _mm256_packus_epi32(
+      _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(yrLo, fG), _mm256_madd_epi16(ybLo, fGb)), 15),
+      _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(yrHi, fG), _mm256_madd_epi16(ybHi, fGb)), 15));
+  __m256i b = _mm256_packus_epi32(_mm256_srai_epi32(_mm256_madd_epi16(ybLo, fB), 16),
+                                  _mm256_srai_epi32(_mm256_madd_epi16(ybHi, fB), 16));
+  const __m256i top5 = _mm256_set1_epi16(31), top6 = _mm256_set1_epi16(63);
+  r = _mm256_min_epu16(r, top5);
+  g = _mm256_min_epu16(g, top6);
+  b = _mm256_min_epu16(b, top5);
+  return _mm256_or_si256(_mm256_or_si256(r, _mm256_slli_epi16(g, 5)), _mm256_slli_epi16(b, 11));
 }
 
 // 16 pixels' chroma lanes from 8 samples (the low 8 bytes of the inputs).
@@ -337,9 +385,44 @@ __attribute__((target("avx2"))) inline uint32_t plainUnchangedMaskAvx2(const Fra
   return luma & spreadToEvenBits(chroma) & 0x55555555u;
 }
 
+// Whether a whole row pair's compared samples (the left column of every
+// block in both rows, and the chroma row) are unchanged; one test for the
+// row instead of one for every run of 32 pixels.
+__attribute__((target("avx2"))) inline bool plainRowPairUnchangedAvx2(const Frame& f, int32_t y) {
+  const uint8_t* y0 = f.y + y * f.yStride;
+  const uint8_t* p0 = f.prevY + y * f.yStride;
+  const uint8_t* cr = f.cr + (y / 2) * f.cStride;
+  const uint8_t* pcr = f.prevCr + (y / 2) * f.cStride;
+  const uint8_t* cb = f.cb + (y / 2) * f.cStride;
+  const uint8_t* pcb = f.prevCb + (y / 2) * f.cStride;
+  __m256i diff = _mm256_setzero_si256();
+  for (int32_t x = 0; x < f.width; x += 32) {
+    if (x > f.width - 32) x = f.width - 32;
+    const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y0 + x));
+    const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p0 + x));
+    const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y0 + f.yStride + x));
+    const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p0 + f.yStride + x));
+    diff = _mm256_or_si256(diff, _mm256_or_si256(_mm256_xor_si256(a0, b0), _mm256_xor_si256(a1, b1)));
+  }
+  // Only the even (left-column) bytes of luma count.
+  diff = _mm256_and_si256(diff, _mm256_set1_epi16(0x00FF));
+  const int32_t half = f.width / 2;
+  __m128i cdiff = _mm_setzero_si128();
+  for (int32_t x = 0; x < half; x += 16) {
+    if (x > half - 16) x = half - 16;
+    const __m128i r = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cr + x)),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(pcr + x)));
+    const __m128i b = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cb + x)),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(pcb + x)));
+    cdiff = _mm_or_si128(cdiff, _mm_or_si128(r, b));
+  }
+  return _mm256_testz_si256(diff, diff) && _mm_testz_si128(cdiff, cdiff);
+}
+
 __attribute__((target("avx2"))) void plainRunsAvx2(const Frame& f) {
   const __m256i bias = _mm256_set1_epi16(static_cast<int16_t>(f.brightness - 16));
   for (int32_t y = 0; y < f.height; y += 2) {
+    if (f.compare && plainRowPairUnchangedAvx2(f, y)) continue;
     for (int32_t x = 0; x < f.width; x += 32) {
       if (x > f.width - 32) x = f.width - 32;
       const ptrdiff_t yOff = y * f.yStride + x, cOff = (y / 2) * f.cStride + x / 2;
@@ -406,6 +489,7 @@ __attribute__((target("avx2"))) void rotatedTilesAvx2(const Frame& f) {
   const __m256i bias = _mm256_set1_epi16(static_cast<int16_t>(f.brightness - 16));
   for (int32_t y = 0; y < f.height; y += 8) {
     if (y > f.height - 8) y = f.height - 8;
+    if (f.compare && bandUnchangedSse2(f, y, 4, 2, false, 4)) continue;
     for (int32_t x = 0; x < f.width; x += 16) {
       if (x > f.width - 16) x = f.width - 16;
       uint64_t unchanged = 0;
