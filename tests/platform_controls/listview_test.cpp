@@ -1,6 +1,8 @@
 // The list view: taps select the item under the stylus and tell the parent
 // with NM_CLICK and the item index; selection and focus state; scrolling to
 // keep an item visible; deleting and inserting; what the rows look like.
+#include <cstddef>
+
 #include "tests/platform_controls/controls_fixture.h"
 
 namespace lvx_test_controls {
@@ -11,6 +13,9 @@ using namespace plat;
 constexpr int kListTop = 20;
 constexpr int kListHeight = 100;
 constexpr uintptr_t kListId = 7;
+
+// Callers read the item index as the 32-bit value right after the header.
+static_assert(offsetof(NMITEMACTIVATE, iItem) == sizeof(NMHDR));
 
 class ListViewTest : public ControlsTest {
  protected:
@@ -238,6 +243,43 @@ TEST_F(ListViewTest, AFontSetWithRedrawChangesTheRowsAndThePage) {
   EXPECT_EQ(owner().notes.back().item, 2);
   DestroyWindow(list);
   DeleteObject(big);
+}
+
+// The player's way with its lists: a subclass takes the keys and the focus
+// messages and passes everything else on; at the end the old procedure is
+// put back before the list is destroyed.
+WNDPROC savedListProc = nullptr;
+int subclassKeys = 0;
+LRESULT listSubclass(HWND w, uint32_t msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_KEYDOWN) {
+    ++subclassKeys;
+    return 0;
+  }
+  if (msg == WM_KEYUP || msg == WM_SETFOCUS || msg == WM_KILLFOCUS) return 0;
+  return CallWindowProc(savedListProc, w, msg, wp, lp);
+}
+
+TEST_F(ListViewTest, ASubclassedListStillWorksThroughItsSavedProcedure) {
+  subclassKeys = 0;
+  savedListProc = reinterpret_cast<WNDPROC>(
+      SetWindowLong(list, GWL_WNDPROC, reinterpret_cast<intptr_t>(listSubclass)));
+  ASSERT_NE(savedListProc, nullptr);
+  fill(4);
+  ListView_SetItemState(list, 2, 3, 0xFFFF);
+  settle();
+  EXPECT_EQ(screenPixel(150, rowY(2)), onScreen(ui::kHighlightColor));
+  tap(40, rowY(1));
+  settle();  // the tap gives the list the focus; keys go to it from then on
+  press(VK_DOWN);
+  settle();
+  EXPECT_EQ(GetFocus(), list);
+  EXPECT_EQ(subclassKeys, 1);
+  EXPECT_EQ(selected(), std::vector<int32_t>{1}) << "the key reached the list";
+  ASSERT_FALSE(owner().notes.empty());
+  EXPECT_EQ(owner().notes.back().item, 1);
+  SetWindowLong(list, GWL_WNDPROC, reinterpret_cast<intptr_t>(savedListProc));
+  EXPECT_TRUE(DestroyWindow(list));
+  EXPECT_EQ(ListView_GetItemCount(list), 0);
 }
 
 TEST_F(ListViewTest, LongTextIsCutToTheCallersBuffer) {

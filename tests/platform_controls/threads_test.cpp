@@ -46,5 +46,37 @@ TEST_F(WorkerBoxTest, AWorkersBoxTakesTheKeysAndAnswersTheWorker) {
   EXPECT_EQ(FindWindow(u"MessageBox", nullptr), nullptr);
 }
 
+TEST_F(WorkerBoxTest, AWorkerRefillsAListThroughItsMessages) {
+  // The audio thread refills the media-information list with sent messages
+  // that carry pointers into its own stack; the window thread handles them.
+  HWND o = makeOwner();
+  HWND list = CreateWindowEx(0, WC_LISTVIEW, u"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 0, 176, 100, o, 3, nullptr);
+  LVCOLUMN column{LVCF_WIDTH, LVCFMT_LEFT, 150, nullptr, 0, 0};
+  SendMessage(list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    for (int round = 0; round < 20; ++round) {
+      SendMessage(list, LVM_DELETEALLITEMS, 0, 0);
+      for (int i = 0; i < 7; ++i) {
+        WString text = wformatString(u"LINE=%d.%d", round, i);
+        LVITEM item{};
+        item.mask = LVIF_TEXT;
+        item.iItem = i;
+        item.pszText = text.data();
+        SendMessage(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+      }
+    }
+    done = true;
+  });
+  while (!done) {
+    settle();
+    Sleep(1);
+  }
+  worker.join();
+  ASSERT_EQ(ListView_GetItemCount(list), 7);
+  EXPECT_EQ(ListView_GetItemText(list, 0), u"LINE=19.0");
+  EXPECT_EQ(ListView_GetItemText(list, 6), u"LINE=19.6");
+}
+
 }  // namespace
 }  // namespace lvx_test_controls
