@@ -175,7 +175,7 @@ void paint(HWND window, ListView& lv) {
     uint32_t align = lv.columnFormat == LVCFMT_RIGHT ? DT_RIGHT
                      : lv.columnFormat == LVCFMT_CENTER ? DT_CENTER
                                                         : DT_LEFT;
-    drawLabel(dc, item.text, textRect, align | DT_TOP, selected ? kHighlightTextColor : lv.text, font);
+    drawLabel(dc, item.text, textRect, align | DT_TOP | DT_END_ELLIPSIS, selected ? kHighlightTextColor : lv.text, font);
     if (focused && (item.state & LVIS_FOCUSED))
       frameSolid(dc, label, selected ? kHighlightTextColor : lv.text);
   }

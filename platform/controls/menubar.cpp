@@ -161,7 +161,7 @@ void paintPopup(HWND window, Popup& popup) {
                                                                : kTextColor;
     if (item.flags & MF_CHECKED) drawCheck(dc, r.left + 2, (r.top + r.bottom) / 2 - 3, color);
     RECT text{r.left + kCheckColumn, r.top + 2, r.right - kArrowColumn, r.bottom};
-    drawLabel(dc, item.text, text, DT_LEFT | DT_TOP, color, controlFont());
+    drawLabel(dc, item.text, text, DT_LEFT | DT_TOP | DT_END_ELLIPSIS, color, controlFont());
     if (item.flags & MF_POPUP) drawSubArrow(dc, r.right - kArrowColumn + 3, (r.top + r.bottom) / 2, color);
   }
   // Marks for items scrolled out of view above and below.

@@ -282,6 +282,31 @@ TEST_F(ListViewTest, ASubclassedListStillWorksThroughItsSavedProcedure) {
   EXPECT_EQ(ListView_GetItemCount(list), 0);
 }
 
+TEST_F(ListViewTest, TextWiderThanTheColumnEndsInAnEllipsisInsideIt) {
+  SendMessage(list, LVM_SETCOLUMNWIDTH, 0, 100);
+  fill(1);
+  ListView_SetItemText(list, 0, 0, u"A very long file name that does not fit.avi");
+  settle();
+  int h = rowHeight();
+  TEXTMETRIC tm{};
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, ui::controlFont());
+  GetTextMetrics(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  int rowTop = kListTop + 2, textTop = rowTop + 1, baseline = textTop + tm.tmAscent;
+  COLORREF white = onScreen(RGB(255, 255, 255));
+  auto inked = [&](int left, int top, int right, int bottom) {
+    return static_cast<int>((right - left) * (bottom - top)) - countColor(RECT{left, top, right, bottom}, white);
+  };
+  // Nothing is drawn right of the column (client x 100, screen x 102).
+  EXPECT_EQ(inked(102, rowTop, 176 - 4, rowTop + h), 0);
+  // The end of the column holds the dots: ink on the baseline, none above
+  // it where letters would reach.
+  EXPECT_GT(inked(88, baseline - 2, 100, baseline + 1), 0);
+  EXPECT_EQ(inked(88, textTop, 100, baseline - 3), 0);
+}
+
 TEST_F(ListViewTest, LongTextIsCutToTheCallersBuffer) {
   fill(1);
   WString longText(300, u'x');
