@@ -84,14 +84,20 @@ inline double rms(const std::vector<uint8_t>& pcm, int channels, int channel) {
   return n ? std::sqrt(sum / double(n)) : 0;
 }
 
-// Dominant frequency of one channel, from its rising zero crossings.
+// Dominant frequency of one channel, from its rising zero crossings (with
+// hysteresis, so coding noise around zero does not count).
 inline double toneHz(const std::vector<uint8_t>& pcm, int channels, int channel, int rate) {
   auto s = samples(pcm);
   size_t frames = s.size() / static_cast<size_t>(channels);
   int crossings = 0;
-  for (size_t f = 1; f < frames; ++f) {
-    int16_t a = s[(f - 1) * channels + channel], b = s[f * channels + channel];
-    if (a < 0 && b >= 0) ++crossings;
+  bool low = false;
+  for (size_t f = 0; f < frames; ++f) {
+    int v = s[f * static_cast<size_t>(channels) + static_cast<size_t>(channel)];
+    if (v < -1000) low = true;
+    else if (v > 1000 && low) {
+      low = false;
+      ++crossings;
+    }
   }
   return frames ? crossings * double(rate) / double(frames) : 0;
 }
