@@ -18,6 +18,9 @@ namespace {
 
 PresentationLink link;
 const Settings kNoSettings{};
+// The kind of the current converter, for the fast-forward step on the
+// playback thread (chooseConverter runs on the window thread).
+std::atomic<int32_t> currentKind{5};
 
 const Settings& settings() { return link.settings ? *link.settings : kNoSettings; }
 
@@ -107,6 +110,7 @@ void chooseConverter(int32_t form) {
   presentation.pictureDesc = desc;
   if (form == 0 && codecs::decoders.decodeInit)
     codecs::decoders.decodeInit(0, kDecodeOpen, &presentation.pictureDesc, 0);
+  currentKind.store(desc.kind, std::memory_order_relaxed);
   presentation.currentConverter.store(converterFor(desc.kind), std::memory_order_release);
 }
 
@@ -191,7 +195,7 @@ void fastForwardStep(uint16_t* destination, int32_t rowGap) {
   if (screen) {
     const int64_t row = link.originRow ? link.originRow() : 0;
     const int64_t column = link.originColumn ? link.originColumn() : 0;
-    const Extent e = extentFor(presentation.pictureDesc.kind, presentation.pictureWidth,
+    const Extent e = extentFor(currentKind.load(std::memory_order_relaxed), presentation.pictureWidth,
                                presentation.pictureHeight, rowGap);
     const int64_t origin = row * plat::kScreenWidth + column;
     const int64_t end = origin + (e.rows - 1) * e.pitch + e.rowPixels;

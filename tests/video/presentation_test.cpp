@@ -556,6 +556,31 @@ TEST_F(FastForward, AnOriginOutsideTheScreenDrawsNothing) {
   EXPECT_EQ(counters.nextFrame.load(), 12);
 }
 
+TEST_F(FastForward, TheFitTestKnowsTheZoomedSize) {
+  // A zoomed 88 x 110 picture fills the screen: drawn from the origin (0, 0)
+  // with the layout's 88 + 88 pitch, refused one row lower.
+  settings.zoom = 1;
+  relink();
+  setPicture(88, 110);
+  std::mt19937 rng(11);
+  Picture pic = randomPicture(88, 110, rng);
+  decoder.pictures = {&pic};
+  chooseConverter(-1);
+  counters.clockFrames = 1;
+  counters.presentMode = 2;
+  frames.originRow = 1;
+  frames.lengths = {5, 5, 5};
+  fastForwardStep(nullptr, 88);
+  for (uint16_t p : screenCopy()) ASSERT_EQ(p, 0x0001);
+  frames.originRow = 0;
+  frames.lengths = {5, 5, 5};
+  frames.next = 0;
+  fastForwardStep(nullptr, 88);
+  int untouched = 0;
+  for (uint16_t p : screenCopy()) untouched += p == 0x0001;
+  EXPECT_LT(untouched, 100) << "the whole screen is drawn";
+}
+
 TEST_F(FastForward, NeedsAClock) {
   counters.clockFrames = 0;
   counters.nextFrame = 5;
