@@ -523,15 +523,24 @@ TEST(ConvertVector, AgreesWithCOnRandomPlanes) {
   if (!cpuHasSse2()) GTEST_SKIP() << "no SSE2";
   std::mt19937 rng(2024);
   std::uniform_int_distribution<int> widthOf(2, 340), heightOf(2, 260), pad(0, 9),
-      gapOf(-2, 20), brightOf(-300, 300), changeOf(0, 5);
+      gapOf(-2, 20), brightOf(-300, 300), changeOf(0, 6);
   for (int round = 0; round < 150; ++round) {
     const int32_t w = widthOf(rng), h = heightOf(rng);
-    const int change = changeOf(rng);  // 0: all differ; else one in 2^change (1: all same-ish)
+    // 0: every sample differs; 1-4: one in 2^n differs; 5: none; 6: a few,
+    // so that most rows are unchanged and some are not.
+    const int change = changeOf(rng);
     Picture pic = randomPicture(w, h, rng, pad(rng), pad(rng), change == 0 ? 0 : 1 << change);
-    if (change == 5) {
+    if (change >= 5) {
       pic.prevY = pic.y;
       pic.prevCr = pic.cr;
       pic.prevCb = pic.cb;
+    }
+    if (change == 6) {
+      Plane* planes[] = {&pic.prevY, &pic.prevCr, &pic.prevCb};
+      for (int k = 0; k < 4; ++k) {
+        Plane* p = planes[rng() % 3];
+        p->bytes[rng() % p->bytes.size()] ^= 0x10;
+      }
     }
     Call call;
     call.rowGap = gapOf(rng);
