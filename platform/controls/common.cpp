@@ -143,9 +143,7 @@ HWND softKeyTarget() {
   for (auto it = ws.topLevel.rbegin(); it != ws.topLevel.rend(); ++it) {
     Window* w = *it;
     if (w->className != kMenuBarClass || !w->visible || !w->enabled) continue;
-    // The bar's owner is kept as its user data (see the menu bar).
-    auto owner = reinterpret_cast<Window*>(w->userData);
-    if (active && owner == active) return w;
+    if (active && w->owner == active) return w;
     if (!fallback) fallback = w;
   }
   return fallback;

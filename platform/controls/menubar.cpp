@@ -636,9 +636,6 @@ bool SHCreateMenuBar(SHMENUBARINFO* info) {
     button.subMenu = b.subMenu;
     bar->buttons.push_back(button);
   }
-  // The owner is kept as the window's user data so the soft keys find the
-  // bar of the active window.
-  SetWindowLong(window, GWL_USERDATA, reinterpret_cast<intptr_t>(info->hwndParent));
   ShowWindow(window, SW_SHOW);
   info->hwndMB = window;
   return true;

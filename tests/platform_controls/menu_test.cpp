@@ -206,6 +206,25 @@ TEST_F(MenuBarTest, EveryMenuThatOpensIsAnnouncedToTheOwnerFirst) {
   EXPECT_EQ(owner().commands, std::vector<uint32_t>{120});
 }
 
+TEST_F(MenuBarTest, TheSoftKeysGoToTheBarOfTheActiveWindow) {
+  HWND second = makeOwner(0, 0, 176, 200);  // takes the focus, so it is active
+  SHMENUBARINFO info{sizeof(SHMENUBARINFO), second, 0, kBar, nullptr, 0, 0, nullptr, 0};
+  ASSERT_TRUE(SHCreateMenuBar(&info));
+  auto secondMenu = reinterpret_cast<HMENU>(SendMessage(info.hwndMB, SHCMBM_GETMENU, 0, 0));
+  press(VK_F2);
+  press(VK_ESCAPE);
+  settle();
+  ASSERT_EQ(owner().menusOpened.size(), 1u);
+  EXPECT_EQ(owner().menusOpened[0], GetSubMenu(secondMenu, 1));
+  owner().menusOpened.clear();
+  SetFocus(o);
+  press(VK_F2);
+  press(VK_ESCAPE);
+  settle();
+  ASSERT_EQ(owner().menusOpened.size(), 1u);
+  EXPECT_EQ(owner().menusOpened[0], GetSubMenu(menu, 1));
+}
+
 TEST_F(MenuBarTest, ADisabledOrHiddenBarIgnoresTheSoftKeys) {
   EnableWindow(bar, false);
   press(VK_F1);
