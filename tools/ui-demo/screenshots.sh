@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes the demo's screenshots: one under the headless host (its own PNG),
 # one of the desktop window under the sdl host on a virtual X server (Xvfb),
-# with the About box up.
+# before and with the About box up.
 #   tools/ui-demo/screenshots.sh BUILD_DIR OUT_DIR
 set -euo pipefail
 build=$(cd "${1:-build/dev}" && pwd)
@@ -19,9 +19,12 @@ Xvfb "$display" -screen 0 352x440x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null || true' EXIT
 sleep 1
-DISPLAY=$display SDL_AUDIODRIVER=dummy "$demo" --scale=2 --ao=null box=1200 quit=3500 &
+DISPLAY=$display SDL_AUDIODRIVER=dummy "$demo" --scale=2 --ao=null box=2000 quit=4000 &
 app=$!
-sleep 2.5
-DISPLAY=$display ffmpeg -v error -y -f x11grab -video_size 352x440 -i "$display" -frames:v 1 "$out/demo-sdl.png"
+grab() { DISPLAY=$display ffmpeg -v error -y -f x11grab -video_size 352x440 -i "$display" -frames:v 1 "$1"; }
+sleep 1.2
+grab "$out/demo-sdl.png"
+sleep 1.6
+grab "$out/demo-sdl-box.png"
 wait $app
-echo "sdl: $out/demo-sdl.png"
+echo "sdl: $out/demo-sdl.png $out/demo-sdl-box.png"
