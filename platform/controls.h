@@ -213,8 +213,9 @@ constexpr int32_t WM_GETTEXTLENGTH = 0x000E;
 
 // ---------------------------------------------------------------------------
 // Modal dialogs. A template lists the controls in screen pixels relative to
-// the dialog's client area (the device's screen is small enough that dialog
-// units would only round). The dialog procedure receives WM_INITDIALOG (its
+// the area below the dialog's caption (the device's screen is small enough
+// that dialog units would only round); a strip with OK and Cancel runs along
+// the dialog's bottom. The dialog procedure receives WM_INITDIALOG (its
 // lParam is the caller's parameter) and every WM_COMMAND of its controls;
 // returning nonzero means "handled". WM_COMMAND IDOK or IDCANCEL that the
 // procedure does not handle ends the dialog with that id. Enter and the left
@@ -233,14 +234,16 @@ struct DialogItem {
 };
 struct DialogTemplate {
   const char16_t* caption;
-  int32_t x, y, width, height;  // CW_USEDEFAULT x: centred above the soft-key bar
+  // The controls' area; x CW_USEDEFAULT: the whole screen, caption and strip included.
+  int32_t x, y, width, height;
   const DialogItem* items;
   size_t itemCount;
 };
 using DLGPROC = intptr_t (*)(HWND dialog, uint32_t msg, WPARAM wParam, LPARAM lParam);
 
 // Runs the dialog until EndDialog; returns its result, or -1 when the dialog
-// could not be made. The owner is disabled meanwhile.
+// could not be made. Meanwhile the dialog has the focus and takes every key
+// and tap; the windows below go on painting and running their timers.
 intptr_t DialogBoxIndirectParam(void* instance, const DialogTemplate* dialogTemplate, HWND owner,
                                 DLGPROC procedure, LPARAM param);
 bool EndDialog(HWND dialog, intptr_t result);

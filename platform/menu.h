@@ -5,9 +5,11 @@
 // sub-menus depth first in order. The soft-key menu bar sits along the bottom
 // 20 rows of the screen; each of its two buttons opens a drop-down menu (or
 // sends a command). While a menu is open it takes the keypad and the stylus:
-// Up / Down move, Right or Enter opens a sub-menu, Left or Escape closes one
-// level, a digit chooses the item of that number, Enter chooses, the soft
-// key that opened the menu closes it. The chosen item reaches the bar's owner
+// Up / Down move (wrapping), Right or Enter opens a sub-menu, Left closes a
+// sub-menu, Escape (back) closes one level, a digit chooses the item of that
+// number, Enter chooses (grayed items are never chosen), the soft key that
+// opened the menu closes it and the other one opens its own; a tap on an
+// item chooses it and a tap elsewhere closes the menus. The chosen item reaches the bar's owner
 // as WM_COMMAND (command in wParam, lParam 0), and every menu that opens is
 // announced to the owner first with WM_INITMENUPOPUP.
 //
