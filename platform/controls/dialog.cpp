@@ -271,7 +271,9 @@ intptr_t DialogBoxIndirectParam(void* instance, const DialogTemplate* dialogTemp
     if (Dialog* still = controlOf<Dialog>(dialog)) result = still->result;
   }
   DestroyWindow(dialog);
+  // The focus goes back where it was (or to the owner when nothing had it).
   if (previousFocus && IsWindow(previousFocus)) SetFocus(previousFocus);
+  else if (owner && IsWindow(owner)) SetFocus(owner);
   return result;
 }
 

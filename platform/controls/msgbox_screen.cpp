@@ -256,7 +256,9 @@ int showMessageBox(const MessageBoxCall& call) {
   int result = IDOK;
   if (Box* box = controlOf<Box>(window)) result = box->result;
   DestroyWindow(window);
+  // The focus goes back where it was (or to the owner when nothing had it).
   if (previousFocus && IsWindow(previousFocus)) SetFocus(previousFocus);
+  else if (call.owner && IsWindow(call.owner)) SetFocus(call.owner);
   return result;
 }
 
