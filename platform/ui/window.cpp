@@ -435,6 +435,17 @@ bool ShowWindow(HWND handle, int32_t command) {
     }
   }
   SendMessage(handle, WM_SHOWWINDOW, show ? 1 : 0, 0);
+  // The first ordinary top-level window shown becomes the active window
+  // and takes the focus, as the program's main window does on the device.
+  // Pop-ups (menus, boxes, the soft-key bar) take the focus themselves.
+  bool activate = false;
+  if (show) {
+    std::lock_guard<std::recursive_mutex> hold(ws.lock);
+    Window* w = live(handle);
+    activate = w && !w->parent && !w->owner && !(w->style & WS_POPUP) && !live(ws.active) &&
+               !live(ws.focus) && w->visible;
+  }
+  if (activate) changeFocus(handle);
   return wasVisible;
 }
 

@@ -131,6 +131,20 @@ INSTANTIATE_TEST_SUITE_P(Clock, TimerTest,
                                            TimerCase{"acrossWrap", 0xFFFFFFFFu - 500}),
                          [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
+TEST_F(WindowTest, FirstTopLevelWindowShownIsActiveAndHasTheFocus) {
+  HWND hidden = make(0, 0, 50, 50, nullptr, 0);
+  EXPECT_EQ(GetFocus(), nullptr) << "a hidden window took the focus";
+  HWND main = make(0, 0, 176, 200);
+  EXPECT_EQ(GetActiveWindow(), main);
+  EXPECT_EQ(GetFocus(), main);
+  EXPECT_EQ(journal().numbers(WM_SETFOCUS, WM_SETFOCUS).size(), 1u);
+  // Later windows and pop-ups leave it where it is.
+  make(0, 0, 50, 50);
+  ShowWindow(hidden, SW_SHOW);
+  CreateWindowEx(0, u"Recording", u"", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, main, 0, nullptr);
+  EXPECT_EQ(GetFocus(), main);
+}
+
 TEST_F(WindowTest, FocusMovesWithKillThenSet) {
   HWND top = make(0, 0, 176, 200);
   HWND a = make(0, 0, 10, 10, top);
