@@ -412,22 +412,53 @@ bool copyBlock(HDC destination, int32_t x, int32_t y, int32_t width, int32_t hei
   std::vector<COLORREF> copy24;
   if (sixteen) copy16.resize(static_cast<size_t>(bw) * bh);
   else copy24.resize(static_cast<size_t>(bw) * bh);
-  for (int32_t yy = 0; yy < bh; ++yy)
-    for (int32_t xx = 0; xx < bw; ++xx) {
-      size_t i = static_cast<size_t>(yy) * bw + xx;
-      int32_t px = srcBounds.left + xx, py = srcBounds.top + yy;
-      if (sixteen) copy16[i] = src->pixels16[static_cast<size_t>(py) * src->width + px];
-      else copy24[i] = src->get(px, py);
+  for (int32_t yy = 0; yy < bh; ++yy) {
+    int32_t py = srcBounds.top + yy;
+    if (sixteen) {
+      std::memcpy(&copy16[static_cast<size_t>(yy) * bw],
+                  &src->pixels16[static_cast<size_t>(py) * src->width + srcBounds.left], static_cast<size_t>(bw) * 2);
+      continue;
     }
-  forEachClipped(d, RECT{x, y, x + width, y + height}, [&](int32_t px, int32_t py) {
-    int32_t dx = px - d->originX - x, dy = py - d->originY - y;
-    int32_t mx = sx0 + static_cast<int32_t>((2 * static_cast<int64_t>(dx) + 1) * sourceWidth / (2 * width));
-    int32_t my = sy0 + static_cast<int32_t>((2 * static_cast<int64_t>(dy) + 1) * sourceHeight / (2 * height));
-    if (mx < srcBounds.left || mx >= srcBounds.right || my < srcBounds.top || my >= srcBounds.bottom) return;
-    size_t i = static_cast<size_t>(my - srcBounds.top) * bw + (mx - srcBounds.left);
-    if (sixteen) dst->pixels16[static_cast<size_t>(py) * dst->width + px] = copy16[i];
-    else dst->set(px, py, copy24[i]);
-  });
+    for (int32_t xx = 0; xx < bw; ++xx) copy24[static_cast<size_t>(yy) * bw + xx] = src->get(srcBounds.left + xx, py);
+  }
+  bool oneToOne = width == sourceWidth && height == sourceHeight;
+  RECT target{x + d->originX, y + d->originY, x + d->originX + width, y + d->originY + height};
+  // Source column of a destination column (surface coordinates).
+  auto mapX = [&](int32_t px) {
+    int32_t dx = px - target.left;
+    return oneToOne ? sx0 + dx
+                    : sx0 + static_cast<int32_t>((2 * static_cast<int64_t>(dx) + 1) * sourceWidth / (2 * width));
+  };
+  auto mapY = [&](int32_t py) {
+    int32_t dy = py - target.top;
+    return oneToOne ? sy0 + dy
+                    : sy0 + static_cast<int32_t>((2 * static_cast<int64_t>(dy) + 1) * sourceHeight / (2 * height));
+  };
+  for (const RECT& c : d->clip) {
+    RECT r = intersect(target, c);
+    if (rectEmpty(r)) continue;
+    for (int32_t py = r.top; py < r.bottom; ++py) {
+      int32_t my = mapY(py);
+      if (my < srcBounds.top || my >= srcBounds.bottom) continue;
+      size_t srcRow = static_cast<size_t>(my - srcBounds.top) * bw;
+      if (oneToOne && sixteen) {
+        // Whole rows at once: the columns whose source exists.
+        int32_t left = std::max(r.left, srcBounds.left - sx0 + target.left);
+        int32_t right = std::min(r.right, srcBounds.right - sx0 + target.left);
+        if (left >= right) continue;
+        std::memcpy(&dst->pixels16[static_cast<size_t>(py) * dst->width + left],
+                    &copy16[srcRow + (mapX(left) - srcBounds.left)], static_cast<size_t>(right - left) * 2);
+        continue;
+      }
+      for (int32_t px = r.left; px < r.right; ++px) {
+        int32_t mx = mapX(px);
+        if (mx < srcBounds.left || mx >= srcBounds.right) continue;
+        size_t i = srcRow + (mx - srcBounds.left);
+        if (sixteen) dst->pixels16[static_cast<size_t>(py) * dst->width + px] = copy16[i];
+        else dst->set(px, py, copy24[i]);
+      }
+    }
+  }
   return true;
 }
 
