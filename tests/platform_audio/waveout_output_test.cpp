@@ -46,7 +46,7 @@ std::vector<int16_t> wavSamples(const std::string& path, uint32_t rate, uint16_t
   EXPECT_EQ(std::string(b.begin() + 36, b.begin() + 40), "data");
   EXPECT_EQ(get32(b, 40), b.size() - 44);
   std::vector<int16_t> samples((b.size() - 44) / 2);
-  std::memcpy(samples.data(), b.data() + 44, samples.size() * 2);
+  if (!samples.empty()) std::memcpy(samples.data(), b.data() + 44, samples.size() * 2);
   return samples;
 }
 
