@@ -28,6 +28,7 @@ std::atomic<bool>& forcedFlag() {
 struct DirectForms {
   Converter plain = ConvertPlainDirect_C;
   Converter rotated = ConvertRotatedDirect_C;
+  Converter zoomed = ConvertZoomedDirect_C;
 };
 
 const DirectForms& fastestForms() {
@@ -36,9 +37,11 @@ const DirectForms& fastestForms() {
     if (cpuHasAvx2()) {
       f.plain = ConvertPlainDirect_AVX2;
       f.rotated = ConvertRotatedDirect_AVX2;
+      f.zoomed = ConvertZoomedDirect_AVX2;
     } else if (cpuHasSse2()) {
       f.plain = ConvertPlainDirect_SSE2;
       f.rotated = ConvertRotatedDirect_SSE2;
+      f.zoomed = ConvertZoomedDirect_SSE2;
     }
     return f;
   }();
@@ -87,7 +90,7 @@ void ConvertZoomed(LVX_CONVERT_ARGS) {
     ConvertZoomedDithered(LVX_PASS_ARGS, 0, croppedWidth(width, kZoomedMaxWidth), 1);
     return;
   }
-  ConvertZoomedDirect_C(LVX_PASS_ARGS);
+  directForms().zoomed(LVX_PASS_ARGS);
 }
 
 void ConvertZoomedRotated(LVX_CONVERT_ARGS) {

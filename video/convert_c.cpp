@@ -71,48 +71,6 @@ inline bool rotatedBlockUnchanged(const Frame& f, const Rows& r, int32_t x) {
          r.cb[k] == r.pcb[k];
 }
 
-// The zoomed kind's rows y and y + 1 (or y again when the planes end).
-struct ZoomRows {
-  const uint8_t* y0;
-  const uint8_t* y1;
-  const uint8_t* cr0;
-  const uint8_t* cb0;
-  const uint8_t* cr1;  // chroma row of luma row y + 1
-  const uint8_t* cb1;
-  const uint8_t* py0;
-  const uint8_t* pcr0;
-  const uint8_t* pcb0;
-};
-inline ZoomRows zoomRows(const Frame& f, int32_t y) {
-  ZoomRows r{};
-  r.y0 = f.y + y * f.yStride;
-  bool lumaBelow = y + 1 < f.height || f.lumaRowBelow;
-  r.y1 = lumaBelow ? r.y0 + f.yStride : r.y0;
-  r.cr0 = f.cr + (y / 2) * f.cStride;
-  r.cb0 = f.cb + (y / 2) * f.cStride;
-  int32_t next = (y + 1) / 2;
-  bool chromaBelow = y + 1 < f.height || f.chromaRowBelow;
-  r.cr1 = chromaBelow ? f.cr + next * f.cStride : r.cr0;
-  r.cb1 = chromaBelow ? f.cb + next * f.cStride : r.cb0;
-  if (f.compare) {
-    r.py0 = f.prevY + y * f.yStride;
-    r.pcr0 = f.prevCr + (y / 2) * f.cStride;
-    r.pcb0 = f.prevCb + (y / 2) * f.cStride;
-  }
-  return r;
-}
-inline bool zoomedPixelUnchanged(const Frame& f, const ZoomRows& r, int32_t x) {
-  int32_t k = x / 2;
-  return f.compare && r.y0[x] == r.py0[x] && r.cr0[k] == r.pcr0[k] && r.cb0[k] == r.pcb0[k];
-}
-
-// The zoomed kinds write two output pixels per source sample along a row;
-// with a pitch below twice the cropped size only the samples whose pixels
-// fit the row are converted.
-inline int32_t blocksWithinPitch(int32_t samples, ptrdiff_t pitch) {
-  return static_cast<int32_t>(std::min<ptrdiff_t>(samples, pitch / 2));
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- plain
@@ -281,29 +239,7 @@ void ConvertZoomedDirect_C(LVX_CONVERT_ARGS) {
     ZoomRows r = zoomRows(f, y);
     uint16_t* o0 = f.out + 2 * y * f.pitch;
     uint16_t* o1 = o0 + f.pitch;
-    for (int32_t x = 0; x < columns; ++x) {
-      if (zoomedPixelUnchanged(f, r, x)) continue;
-      const int32_t k = x / 2;
-      const int32_t cr0 = r.cr0[k], cb0 = r.cb0[k], cr1 = r.cr1[k], cb1 = r.cb1[k];
-      const int32_t s00 = r.y0[x] + b, s10 = r.y1[x] + b;
-      const uint16_t topLeft = pack(simpleRgb(s00, cr0, cb0));
-      const uint16_t bottomLeft = pack(clamp255(half(cr0 + cr1 + s00 + s10)),
-                                       clamp255(half(s00 + s10 + 256)),
-                                       clamp255(half(cb0 + cb1 + s00 + s10)));
-      uint16_t topRight = topLeft, bottomRight = topLeft;
-      if (x + 1 < f.width) {
-        const int32_t s01 = r.y0[x + 1] + b, s11 = r.y1[x + 1] + b;
-        topRight = pack(clamp255(half(2 * cr0 + s00 + s01)), clamp255(half(s00 + s01 + 256)),
-                        clamp255(half(2 * cb0 + s00 + s01)));
-        bottomRight = pack(clamp255(half(cr0 + cr1 + s00 + s11)),
-                           clamp255(half(s00 + s11 + 256)),
-                           clamp255(half(cb0 + cb1 + s00 + s11)));
-      }
-      o0[2 * x] = topLeft;
-      o0[2 * x + 1] = topRight;
-      o1[2 * x] = bottomLeft;
-      o1[2 * x + 1] = bottomRight;
-    }
+    for (int32_t x = 0; x < columns; ++x) zoomedDirectBlock(f, r, b, x, o0, o1);
   }
 }
 

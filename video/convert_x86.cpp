@@ -1,12 +1,15 @@
-// SSE2 and AVX2 direct forms of the plain and rotated kinds. They compute the
+// SSE2 and AVX2 direct forms of the plain, rotated and zoomed kinds. They compute the
 // same 32-bit sums as the C forms (pmaddwd of luma and chroma against the
 // 13-bit factors) and shift them arithmetically, which equals the C forms'
 // truncating division once clamped: the two only differ for negative sums,
 // which clamp to 0 either way.
 //
-// Runs shorter than a vector fall back to the C form; a run that is not a
-// whole number of vectors converts its last vector overlapping the one
-// before, which writes the same values again.
+// Pictures narrower than a vector go to the next narrower form (AVX2 to
+// SSE2 to C); a run that is not a whole number of vectors converts its last
+// vector overlapping the one before, which writes the same values again.
+// Blocks that block skipping leaves alone are never written, not even with
+// their old values.
+#include <algorithm>
 #include <cstring>
 
 #include "video/convert.h"
@@ -332,6 +335,146 @@ __attribute__((target("sse2"))) void rotatedTilesSse2(const Frame& f) {
   }
 }
 
+// ---------------------------------------------------------- zoomed, SSE2
+// Eight source pixels a run: the four pixels of each block from the simple
+// conversion and its averages (16-bit lanes; halving by an arithmetic shift
+// equals truncation once clamped at 0). The last source column, whose right
+// pixels repeat the left one, and what is left of a row are done pixel by
+// pixel.
+
+__attribute__((target("sse2"))) inline __m128i clampPack565Sse2(__m128i r, __m128i g, __m128i b) {
+  const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi16(255);
+  r = _mm_min_epi16(_mm_max_epi16(r, zero), top);
+  g = _mm_min_epi16(_mm_max_epi16(g, zero), top);
+  b = _mm_min_epi16(_mm_max_epi16(b, zero), top);
+  return _mm_or_si128(
+      _mm_or_si128(_mm_srli_epi16(r, 3), _mm_slli_epi16(_mm_and_si128(g, _mm_set1_epi16(0xFC)), 3)),
+      _mm_slli_epi16(_mm_and_si128(b, _mm_set1_epi16(0xF8)), 8));
+}
+
+struct ZoomedBlocksSse2 {
+  __m128i topLeft, topRight, bottomLeft, bottomRight;  // one lane per source pixel
+};
+
+// s00, s01, s10, s11: luma - 144 + brightness of the pixel, its right, lower
+// and lower-right neighbours; cr0/cb0 the pixel's chroma, cr1/cb1 that of
+// the row below.
+__attribute__((target("sse2"))) inline ZoomedBlocksSse2 zoomedBlocksSse2(
+    __m128i s00, __m128i s01, __m128i s10, __m128i s11, __m128i cr0, __m128i cb0, __m128i cr1,
+    __m128i cb1) {
+  const __m128i k128 = _mm_set1_epi16(128), k256 = _mm_set1_epi16(256);
+  ZoomedBlocksSse2 z;
+  z.topLeft = clampPack565Sse2(_mm_add_epi16(s00, cr0), _mm_add_epi16(s00, k128), _mm_add_epi16(s00, cb0));
+  const __m128i t = _mm_add_epi16(s00, s01);
+  z.topRight = clampPack565Sse2(_mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(cr0, cr0), t), 1),
+                                _mm_srai_epi16(_mm_add_epi16(t, k256), 1),
+                                _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(cb0, cb0), t), 1));
+  const __m128i cr = _mm_add_epi16(cr0, cr1), cb = _mm_add_epi16(cb0, cb1);
+  const __m128i u = _mm_add_epi16(s00, s10), v = _mm_add_epi16(s00, s11);
+  z.bottomLeft = clampPack565Sse2(_mm_srai_epi16(_mm_add_epi16(cr, u), 1),
+                                  _mm_srai_epi16(_mm_add_epi16(u, k256), 1),
+                                  _mm_srai_epi16(_mm_add_epi16(cb, u), 1));
+  z.bottomRight = clampPack565Sse2(_mm_srai_epi16(_mm_add_epi16(cr, v), 1),
+                                   _mm_srai_epi16(_mm_add_epi16(v, k256), 1),
+                                   _mm_srai_epi16(_mm_add_epi16(cb, v), 1));
+  return z;
+}
+
+// Eight luma samples plus a bias, and four chroma samples doubled, as
+// 16-bit lanes.
+__attribute__((target("sse2"))) inline __m128i lumaLanesSse2(const uint8_t* p, __m128i bias) {
+  return _mm_add_epi16(
+      _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128()),
+      bias);
+}
+__attribute__((target("sse2"))) inline __m128i chromaLanesSse2(const uint8_t* p) {
+  const __m128i c = _mm_cvtsi32_si128(static_cast<int>(load32(p)));
+  return _mm_unpacklo_epi8(_mm_unpacklo_epi8(c, c), _mm_setzero_si128());
+}
+
+// Writes the blocks of `count` source pixels from x whose bit in
+// `unchanged` is clear; row0/row1 hold the interleaved output rows.
+inline void storeChangedZoomed(const uint16_t* row0, const uint16_t* row1, uint16_t* o0,
+                               uint16_t* o1, int32_t x, int count, uint32_t unchanged) {
+  for (int i = 0; i < count; ++i) {
+    if ((unchanged >> i) & 1) continue;
+    o0[2 * (x + i)] = row0[2 * i];
+    o0[2 * (x + i) + 1] = row0[2 * i + 1];
+    o1[2 * (x + i)] = row1[2 * i];
+    o1[2 * (x + i) + 1] = row1[2 * i + 1];
+  }
+}
+
+// The last run start for runs of n pixels that leave the last column (and
+// a right neighbour for every pixel of the run) inside the picture; even, so
+// chroma samples line up. Negative when no run fits.
+inline int32_t lastZoomedRun(const Frame& f, int32_t columns, int32_t n) {
+  const int32_t last = std::min(columns - n, f.width - n - 2);
+  return last < 0 ? -1 : (last & ~1);
+}
+
+// Whether every compared sample of a zoomed row is unchanged: the luma of
+// its `columns` pixels and their chroma.
+__attribute__((target("sse2"))) inline bool zoomedRowUnchangedSse2(const ZoomRows& r, int32_t columns) {
+  const __m128i any = _mm_or_si128(
+      runDifferenceSse2(r.y0, r.py0, columns),
+      _mm_or_si128(runDifferenceSse2(r.cr0, r.pcr0, (columns + 1) / 2),
+                   runDifferenceSse2(r.cb0, r.pcb0, (columns + 1) / 2)));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF;
+}
+
+__attribute__((target("sse2"))) void zoomedRunsSse2(const Frame& f, int32_t columns, int32_t lastRun) {
+  const int32_t b = f.brightness - 144;
+  const __m128i bias = _mm_set1_epi16(static_cast<int16_t>(b));
+  for (int32_t y = 0; y < f.height; ++y) {
+    const ZoomRows r = zoomRows(f, y);
+    uint16_t* o0 = f.out + 2 * y * f.pitch;
+    uint16_t* o1 = o0 + f.pitch;
+    if (f.compare && zoomedRowUnchangedSse2(r, columns)) continue;
+    for (int32_t x = 0;; x += 8) {
+      if (x > lastRun) x = lastRun;
+      const int32_t k = x / 2;
+      uint32_t unchanged = 0;
+      if (f.compare) {
+        const __m128i eqY = _mm_cmpeq_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r.y0 + x)),
+                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r.py0 + x)));
+        const __m128i eqC = _mm_and_si128(
+            _mm_cmpeq_epi8(_mm_cvtsi32_si128(static_cast<int>(load32(r.cr0 + k))),
+                           _mm_cvtsi32_si128(static_cast<int>(load32(r.pcr0 + k)))),
+            _mm_cmpeq_epi8(_mm_cvtsi32_si128(static_cast<int>(load32(r.cb0 + k))),
+                           _mm_cvtsi32_si128(static_cast<int>(load32(r.pcb0 + k)))));
+        unchanged = static_cast<uint32_t>(_mm_movemask_epi8(_mm_and_si128(eqY, _mm_unpacklo_epi8(eqC, eqC)))) & 0xFFu;
+      }
+      if (unchanged != 0xFFu) {
+        const ZoomedBlocksSse2 z = zoomedBlocksSse2(
+            lumaLanesSse2(r.y0 + x, bias), lumaLanesSse2(r.y0 + x + 1, bias),
+            lumaLanesSse2(r.y1 + x, bias), lumaLanesSse2(r.y1 + x + 1, bias),
+            chromaLanesSse2(r.cr0 + k), chromaLanesSse2(r.cb0 + k), chromaLanesSse2(r.cr1 + k),
+            chromaLanesSse2(r.cb1 + k));
+        const __m128i top0 = _mm_unpacklo_epi16(z.topLeft, z.topRight);
+        const __m128i top1 = _mm_unpackhi_epi16(z.topLeft, z.topRight);
+        const __m128i bottom0 = _mm_unpacklo_epi16(z.bottomLeft, z.bottomRight);
+        const __m128i bottom1 = _mm_unpackhi_epi16(z.bottomLeft, z.bottomRight);
+        if (unchanged == 0) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(o0 + 2 * x), top0);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(o0 + 2 * x + 8), top1);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(o1 + 2 * x), bottom0);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(o1 + 2 * x + 8), bottom1);
+        } else {
+          alignas(16) uint16_t row0[16], row1[16];
+          _mm_store_si128(reinterpret_cast<__m128i*>(row0), top0);
+          _mm_store_si128(reinterpret_cast<__m128i*>(row0 + 8), top1);
+          _mm_store_si128(reinterpret_cast<__m128i*>(row1), bottom0);
+          _mm_store_si128(reinterpret_cast<__m128i*>(row1 + 8), bottom1);
+          storeChangedZoomed(row0, row1, o0, o1, x, 8, unchanged);
+        }
+      }
+      if (x == lastRun) break;
+    }
+    for (int32_t x = lastRun + 8; x < columns; ++x) zoomedDirectBlock(f, r, b, x, o0, o1);
+  }
+}
+
 // ------------------------------------------------------------------ AVX2
 
 __attribute__((target("avx2"))) inline __m256i pixels16Avx2(__m256i y, __m256i cr, __m256i cb) {
@@ -528,6 +671,101 @@ __attribute__((target("avx2"))) void rotatedTilesAvx2(const Frame& f) {
   }
 }
 
+// --------------------------------------------------------- zoomed, AVX2
+
+__attribute__((target("avx2"))) inline __m256i clampPack565Avx2(__m256i r, __m256i g, __m256i b) {
+  const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi16(255);
+  r = _mm256_min_epi16(_mm256_max_epi16(r, zero), top);
+  g = _mm256_min_epi16(_mm256_max_epi16(g, zero), top);
+  b = _mm256_min_epi16(_mm256_max_epi16(b, zero), top);
+  return _mm256_or_si256(
+      _mm256_or_si256(_mm256_srli_epi16(r, 3),
+                      _mm256_slli_epi16(_mm256_and_si256(g, _mm256_set1_epi16(0xFC)), 3)),
+      _mm256_slli_epi16(_mm256_and_si256(b, _mm256_set1_epi16(0xF8)), 8));
+}
+__attribute__((target("avx2"))) inline __m256i lumaLanesAvx2(const uint8_t* p, __m256i bias) {
+  return _mm256_add_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+                          bias);
+}
+__attribute__((target("avx2"))) inline __m256i chromaLanesAvx2(const uint8_t* p) {
+  const __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  return _mm256_cvtepu8_epi16(_mm_unpacklo_epi8(c, c));
+}
+
+__attribute__((target("avx2"))) void zoomedRunsAvx2(const Frame& f, int32_t columns, int32_t lastRun) {
+  const int32_t b = f.brightness - 144;
+  const __m256i bias = _mm256_set1_epi16(static_cast<int16_t>(b));
+  const __m256i k128 = _mm256_set1_epi16(128), k256 = _mm256_set1_epi16(256);
+  for (int32_t y = 0; y < f.height; ++y) {
+    const ZoomRows r = zoomRows(f, y);
+    uint16_t* o0 = f.out + 2 * y * f.pitch;
+    uint16_t* o1 = o0 + f.pitch;
+    if (f.compare && zoomedRowUnchangedSse2(r, columns)) continue;
+    for (int32_t x = 0;; x += 16) {
+      if (x > lastRun) x = lastRun;
+      const int32_t k = x / 2;
+      uint32_t unchanged = 0;
+      if (f.compare) {
+        const __m128i eqY = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r.y0 + x)),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.py0 + x)));
+        const __m128i eqC = _mm_and_si128(
+            _mm_cmpeq_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r.cr0 + k)),
+                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r.pcr0 + k))),
+            _mm_cmpeq_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r.cb0 + k)),
+                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r.pcb0 + k))));
+        unchanged = static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_and_si128(eqY, _mm_unpacklo_epi8(eqC, eqC))));
+      }
+      if (unchanged != 0xFFFFu) {
+        const __m256i s00 = lumaLanesAvx2(r.y0 + x, bias), s01 = lumaLanesAvx2(r.y0 + x + 1, bias);
+        const __m256i s10 = lumaLanesAvx2(r.y1 + x, bias), s11 = lumaLanesAvx2(r.y1 + x + 1, bias);
+        const __m256i cr0 = chromaLanesAvx2(r.cr0 + k), cb0 = chromaLanesAvx2(r.cb0 + k);
+        const __m256i cr = _mm256_add_epi16(cr0, chromaLanesAvx2(r.cr1 + k));
+        const __m256i cb = _mm256_add_epi16(cb0, chromaLanesAvx2(r.cb1 + k));
+        const __m256i topLeft = clampPack565Avx2(_mm256_add_epi16(s00, cr0), _mm256_add_epi16(s00, k128),
+                                                 _mm256_add_epi16(s00, cb0));
+        const __m256i t = _mm256_add_epi16(s00, s01);
+        const __m256i topRight = clampPack565Avx2(
+            _mm256_srai_epi16(_mm256_add_epi16(_mm256_add_epi16(cr0, cr0), t), 1),
+            _mm256_srai_epi16(_mm256_add_epi16(t, k256), 1),
+            _mm256_srai_epi16(_mm256_add_epi16(_mm256_add_epi16(cb0, cb0), t), 1));
+        const __m256i u = _mm256_add_epi16(s00, s10), v = _mm256_add_epi16(s00, s11);
+        const __m256i bottomLeft = clampPack565Avx2(_mm256_srai_epi16(_mm256_add_epi16(cr, u), 1),
+                                                    _mm256_srai_epi16(_mm256_add_epi16(u, k256), 1),
+                                                    _mm256_srai_epi16(_mm256_add_epi16(cb, u), 1));
+        const __m256i bottomRight = clampPack565Avx2(_mm256_srai_epi16(_mm256_add_epi16(cr, v), 1),
+                                                     _mm256_srai_epi16(_mm256_add_epi16(v, k256), 1),
+                                                     _mm256_srai_epi16(_mm256_add_epi16(cb, v), 1));
+        // Interleave left and right pixels; unpack works within 128-bit
+        // halves, so the halves are put back in order.
+        const __m256i topLo = _mm256_unpacklo_epi16(topLeft, topRight);
+        const __m256i topHi = _mm256_unpackhi_epi16(topLeft, topRight);
+        const __m256i bottomLo = _mm256_unpacklo_epi16(bottomLeft, bottomRight);
+        const __m256i bottomHi = _mm256_unpackhi_epi16(bottomLeft, bottomRight);
+        const __m256i top0 = _mm256_permute2x128_si256(topLo, topHi, 0x20);
+        const __m256i top1 = _mm256_permute2x128_si256(topLo, topHi, 0x31);
+        const __m256i bottom0 = _mm256_permute2x128_si256(bottomLo, bottomHi, 0x20);
+        const __m256i bottom1 = _mm256_permute2x128_si256(bottomLo, bottomHi, 0x31);
+        if (unchanged == 0) {
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(o0 + 2 * x), top0);
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(o0 + 2 * x + 16), top1);
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(o1 + 2 * x), bottom0);
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(o1 + 2 * x + 16), bottom1);
+        } else {
+          alignas(32) uint16_t row0[32], row1[32];
+          _mm256_store_si256(reinterpret_cast<__m256i*>(row0), top0);
+          _mm256_store_si256(reinterpret_cast<__m256i*>(row0 + 16), top1);
+          _mm256_store_si256(reinterpret_cast<__m256i*>(row1), bottom0);
+          _mm256_store_si256(reinterpret_cast<__m256i*>(row1 + 16), bottom1);
+          storeChangedZoomed(row0, row1, o0, o1, x, 16, unchanged);
+        }
+      }
+      if (x == lastRun) break;
+    }
+    for (int32_t x = lastRun + 16; x < columns; ++x) zoomedDirectBlock(f, r, b, x, o0, o1);
+  }
+}
+
 }  // namespace
 
 void ConvertPlainDirect_SSE2(LVX_CONVERT_ARGS) {
@@ -572,6 +810,32 @@ void ConvertRotatedDirect_AVX2(LVX_CONVERT_ARGS) {
   rotatedTilesAvx2(f);
 }
 
+void ConvertZoomedDirect_SSE2(LVX_CONVERT_ARGS) {
+  Frame f;
+  if (!cropFrame(LVX_CROP_ARGS, Crop::kTopLeft, kZoomedMaxWidth, kZoomedMaxHeight, false, &f))
+    return;
+  const int32_t columns = blocksWithinPitch(f.width, f.pitch);
+  const int32_t last = lastZoomedRun(f, columns, 8);
+  if (last < 0) {
+    ConvertZoomedDirect_C(LVX_PASS_ARGS);
+    return;
+  }
+  zoomedRunsSse2(f, columns, last);
+}
+
+void ConvertZoomedDirect_AVX2(LVX_CONVERT_ARGS) {
+  Frame f;
+  if (!cropFrame(LVX_CROP_ARGS, Crop::kTopLeft, kZoomedMaxWidth, kZoomedMaxHeight, false, &f))
+    return;
+  const int32_t columns = blocksWithinPitch(f.width, f.pitch);
+  const int32_t last = lastZoomedRun(f, columns, 16);
+  if (last < 0) {
+    ConvertZoomedDirect_SSE2(LVX_PASS_ARGS);
+    return;
+  }
+  zoomedRunsAvx2(f, columns, last);
+}
+
 #else  // no vector forms on this processor: the C forms stand in.
 
 bool cpuHasSse2() { return false; }
@@ -580,6 +844,8 @@ void ConvertPlainDirect_SSE2(LVX_CONVERT_ARGS) { ConvertPlainDirect_C(LVX_PASS_A
 void ConvertPlainDirect_AVX2(LVX_CONVERT_ARGS) { ConvertPlainDirect_C(LVX_PASS_ARGS); }
 void ConvertRotatedDirect_SSE2(LVX_CONVERT_ARGS) { ConvertRotatedDirect_C(LVX_PASS_ARGS); }
 void ConvertRotatedDirect_AVX2(LVX_CONVERT_ARGS) { ConvertRotatedDirect_C(LVX_PASS_ARGS); }
+void ConvertZoomedDirect_SSE2(LVX_CONVERT_ARGS) { ConvertZoomedDirect_C(LVX_PASS_ARGS); }
+void ConvertZoomedDirect_AVX2(LVX_CONVERT_ARGS) { ConvertZoomedDirect_C(LVX_PASS_ARGS); }
 
 #endif
 

@@ -142,8 +142,11 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
+      // With repetitions the median stands for the benchmark (it is
+      // reported after the repetitions, so it replaces them).
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
       auto it = run.counters.find("pixels/s");
-      if (it != run.counters.end()) rates[run.benchmark_name()] = it->second.value;
+      if (it != run.counters.end()) rates[run.run_name.str()] = it->second.value;
     }
   }
   double rate(const std::string& name) const {
@@ -187,6 +190,9 @@ int main(int argc, char** argv) {
        false},
       {&kZoomed,
        {{"Direct/C", video::ConvertZoomedDirect_C, 0, false},
+        {"Direct/SSE2", video::ConvertZoomedDirect_SSE2, 0, false},
+        {"Direct/AVX2", video::ConvertZoomedDirect_AVX2, 0, true},
+        {"Direct", video::ConvertZoomed, 0, false},
         {"Dithered", video::ConvertZoomed, 1, false}},
        true},
       {&kZoomedRotated,
@@ -222,7 +228,7 @@ int main(int argc, char** argv) {
   auto mp = [](double r) { return r / 1e6; };
   std::printf("\n");
   for (const Size& size : kSizes)
-    for (const char* kind : {"Plain", "Rotated"})
+    for (const char* kind : {"Plain", "Rotated", "Zoomed"})
       for (const char* isa : {"SSE2", "AVX2"}) {
         const double c = reporter.rate(std::string(kind) + "/Direct/C/" + size.name());
         const double v = reporter.rate(std::string(kind) + "/Direct/" + isa + "/" + size.name());

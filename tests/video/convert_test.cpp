@@ -40,6 +40,8 @@ const Form kForms[] = {
     {"StripsKind", Kind::kStrips, ConvertRotatedStrips, false, false},
     {"StripsDithered", Kind::kStrips, ConvertRotatedStrips, true, false},
     {"ZoomedDirectC", Kind::kZoomed, ConvertZoomedDirect_C, false, false},
+    {"ZoomedDirectSSE2", Kind::kZoomed, ConvertZoomedDirect_SSE2, false, false},
+    {"ZoomedDirectAVX2", Kind::kZoomed, ConvertZoomedDirect_AVX2, false, true},
     {"ZoomedKind", Kind::kZoomed, ConvertZoomed, false, false},
     {"ZoomedDithered", Kind::kZoomed, ConvertZoomed, true, false},
     {"ZoomedRotatedDirectC", Kind::kZoomedRotated, ConvertZoomedRotatedDirect_C, false, false},
@@ -510,15 +512,17 @@ struct VectorPair {
   Converter vector;
   bool needsAvx2;
   int32_t maxWidth, maxHeight;
-  bool rotated;
+  bool rotated, zoomed;
 };
 
 TEST(ConvertVector, AgreesWithCOnRandomPlanes) {
   const VectorPair pairs[] = {
-      {"PlainSSE2", ConvertPlainDirect_C, ConvertPlainDirect_SSE2, false, 176, 220, false},
-      {"PlainAVX2", ConvertPlainDirect_C, ConvertPlainDirect_AVX2, true, 176, 220, false},
-      {"RotatedSSE2", ConvertRotatedDirect_C, ConvertRotatedDirect_SSE2, false, 220, 176, true},
-      {"RotatedAVX2", ConvertRotatedDirect_C, ConvertRotatedDirect_AVX2, true, 220, 176, true},
+      {"PlainSSE2", ConvertPlainDirect_C, ConvertPlainDirect_SSE2, false, 176, 220, false, false},
+      {"PlainAVX2", ConvertPlainDirect_C, ConvertPlainDirect_AVX2, true, 176, 220, false, false},
+      {"RotatedSSE2", ConvertRotatedDirect_C, ConvertRotatedDirect_SSE2, false, 220, 176, true, false},
+      {"RotatedAVX2", ConvertRotatedDirect_C, ConvertRotatedDirect_AVX2, true, 220, 176, true, false},
+      {"ZoomedSSE2", ConvertZoomedDirect_C, ConvertZoomedDirect_SSE2, false, 88, 110, false, true},
+      {"ZoomedAVX2", ConvertZoomedDirect_C, ConvertZoomedDirect_AVX2, true, 88, 110, false, true},
   };
   if (!cpuHasSse2()) GTEST_SKIP() << "no SSE2";
   std::mt19937 rng(2024);
@@ -549,12 +553,16 @@ TEST(ConvertVector, AgreesWithCOnRandomPlanes) {
     for (const VectorPair& p : pairs) {
       if (p.needsAvx2 && !cpuHasAvx2()) continue;
       const int32_t cw = std::min(w, p.maxWidth), ch = std::min(h, p.maxHeight);
-      const int32_t pitch = (p.rotated ? ch : cw) + std::max(call.rowGap, 0);
-      const int32_t rows = p.rotated ? cw : ch;
-      std::vector<uint16_t> a = convertInto(p.reference, pic, call, pitch, rows, 0x0F0F);
-      std::vector<uint16_t> b = convertInto(p.vector, pic, call, pitch, rows, 0x0F0F);
-      ASSERT_EQ(a, b) << p.name << " " << w << "x" << h << " gap " << call.rowGap
-                      << " brightness " << call.brightness << " compare " << call.compare;
+      Call c = call;
+      // Zoomed rows are twice the cropped width: mostly a gap that leaves
+      // room for them, sometimes one that cuts them.
+      if (p.zoomed && round % 4 != 0) c.rowGap += cw;
+      const int32_t pitch = (p.rotated ? ch : cw) + std::max(c.rowGap, 0);
+      const int32_t rows = p.zoomed ? 2 * ch : p.rotated ? cw : ch;
+      std::vector<uint16_t> a = convertInto(p.reference, pic, c, pitch, rows, 0x0F0F);
+      std::vector<uint16_t> b = convertInto(p.vector, pic, c, pitch, rows, 0x0F0F);
+      ASSERT_EQ(a, b) << p.name << " " << w << "x" << h << " gap " << c.rowGap
+                      << " brightness " << c.brightness << " compare " << c.compare;
     }
   }
   if (!cpuHasAvx2()) GTEST_SKIP() << "AVX2 forms not run: no AVX2 on this processor";
