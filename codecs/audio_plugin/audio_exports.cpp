@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <mutex>
+#include <thread>
 
 #include "codecs/audio_plugin/audio_plugin.h"
 #include "plugins/plugin_export.h"
@@ -26,20 +27,32 @@ using lvxaudio::Decoder;
 struct Plugin {
   std::mutex lock;  // "Init" also comes from the window thread mid-stream
   std::unique_ptr<Decoder> decoder = lvxaudio::makeDecoder();
-  bool open = false;     // between "Init" and "Exit"
-  bool decoding = false;  // "DecompressAudio" was called in this session
+  bool open = false;  // between "Init" and "Exit"
+  // The thread that decodes this session: the last to query the header or
+  // decode, else the one that called "Init". calledBack: set by a query or
+  // a decode, not only by "Init".
+  std::thread::id owner;
+  bool calledBack = false;
+  bool continuing = false;  // the session's "Init" had a null band address
   lvxaudio::Equaliser eq;
   lvxaudio::PcmQueue queue;
   int64_t base = 0;          // input bytes the header query used up since "Init" / "SeekEnd"
   int64_t lastPosition = 0;  // position of the last bytes handed out
 
-  void start(bool continuing) {
-    decoder->open(continuing);
+  void start(bool again) {
+    decoder->open(again);
     decoder->setEqualiser(eq);
     queue.clear();
     base = lastPosition = 0;
     open = true;
-    decoding = false;
+    owner = std::this_thread::get_id();
+    calledBack = false;
+    continuing = again;
+  }
+  // The calling thread queries or decodes: it owns the session.
+  void claim() {
+    owner = std::this_thread::get_id();
+    calledBack = true;
   }
 };
 
@@ -54,16 +67,16 @@ int32_t toPosition(int64_t v) {
 
 }  // namespace
 
-// A band address starts a new stream; null continues the current one. Once a
-// session decodes, "Init" only changes the equaliser (the window thread's
-// call mid-stream). A session that never decoded (a caller that gave up
-// during the header query without "Exit") is replaced.
+// A band address starts a new stream; null continues the current one. While
+// a session is open, "Init" from its decoding thread starts it again, and
+// from any other thread (the window thread mid-stream) only changes the
+// equaliser.
 LVX_EXPORT int32_t Init(int32_t equalizerOn, const uint8_t* bands) {
   Plugin& p = plugin();
   std::lock_guard guard(p.lock);
   if (bands != nullptr) p.eq = lvxaudio::equaliserFrom(equalizerOn != 0, bands);
   else p.eq.on = equalizerOn != 0;
-  if (p.open && p.decoding) {
+  if (p.open && p.owner != std::this_thread::get_id()) {
     p.decoder->setEqualiser(p.eq);
     return 0;
   }
@@ -98,7 +111,15 @@ LVX_EXPORT int32_t GetHeaderInfo(const uint8_t* input, int32_t length, int32_t* 
                                  char16_t* artist, char16_t* album) {
   Plugin& p = plugin();
   std::lock_guard guard(p.lock);
-  if (!p.open) p.start(false);  // a caller that skipped "Init" gets a fresh session
+  if (!p.open) {
+    p.start(false);  // a caller that skipped "Init" gets a fresh session
+  } else if (p.calledBack && p.owner != std::this_thread::get_id()) {
+    // Another thread decoded this session and left without "Exit"; its
+    // "Init" only reached the equaliser. A new stream starts here.
+    p.decoder->close();
+    p.start(p.continuing);
+  }
+  p.claim();
   if (input == nullptr || length <= 0) return kAudioAllInputUsed;
   length = std::min(length, kAudioInputBytes);
   int32_t requested = sampleRate != nullptr ? *sampleRate : 0;
@@ -124,7 +145,7 @@ LVX_EXPORT int32_t DecompressAudio(const uint8_t* input, int32_t length, uint8_t
   if (produced) *produced = 0;
   if (!p.open || output == nullptr || produced == nullptr || position == nullptr)
     return kAudioNothingConsumed;
-  p.decoding = true;
+  p.claim();
   if (input != nullptr && length > 0 && !p.decoder->feed(input, length, p.queue))
     return kAudioNothingConsumed;
   int64_t at = 0;

@@ -10,10 +10,12 @@
 //   address (the refused-format retry, the end of fast forward) continues
 //   the same stream: the header facts (format, Vorbis headers, the output
 //   rate the device accepted) are kept, the decoding state starts clean.
-// - "Init" while a session decodes (no "Exit" since the last "Init", and
-//   "DecompressAudio" called since) only changes the equaliser: the window
-//   thread calls it that way mid-stream. A session still in its header
-//   query is replaced (its caller gave up without "Exit").
+// - "Init" while a session is open (no "Exit" since the last "Init") from
+//   any thread but the one decoding it only changes the equaliser: the
+//   window thread calls it that way mid-stream. From the decoding thread
+//   it starts the session again. A header query from a new thread on a
+//   session another thread had been decoding (it ended without "Exit")
+//   starts a new session.
 // - Every export takes one lock, since that call comes from another thread.
 // - "DecompressAudio" always consumes its whole input and hands out at most
 //   the capacity per call; what does not fit waits in the PCM queue and is
