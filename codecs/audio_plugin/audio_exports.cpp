@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "codecs/audio_plugin/audio_plugin.h"
+#include "codecs/audio_plugin/pcm_equaliser.h"
 #include "plugins/plugin_export.h"
 
 namespace lvxaudio {
@@ -36,12 +37,15 @@ struct Plugin {
   bool continuing = false;  // the session's "Init" had a null band address
   lvxaudio::Equaliser eq;
   lvxaudio::PcmQueue queue;
+  bool ownEqualiser = false;  // the decoder's library equalises
+  lvxaudio::PcmEqualiser equaliser;
   int64_t base = 0;          // input bytes the header query used up since "Init" / "SeekEnd"
   int64_t lastPosition = 0;  // position of the last bytes handed out
 
   void start(bool again) {
     decoder->open(again);
-    decoder->setEqualiser(eq);
+    ownEqualiser = decoder->setEqualiser(eq);
+    equaliser.reset();
     queue.clear();
     base = lastPosition = 0;
     open = true;
@@ -77,7 +81,7 @@ LVX_EXPORT int32_t Init(int32_t equalizerOn, const uint8_t* bands) {
   if (bands != nullptr) p.eq = lvxaudio::equaliserFrom(equalizerOn != 0, bands);
   else p.eq.on = equalizerOn != 0;
   if (p.open && p.owner != std::this_thread::get_id()) {
-    p.decoder->setEqualiser(p.eq);
+    p.ownEqualiser = p.decoder->setEqualiser(p.eq);
     return 0;
   }
   if (p.open) p.decoder->close();
@@ -102,6 +106,7 @@ LVX_EXPORT int32_t SeekEnd() {
   if (!p.open) return 0;
   p.decoder->restart();
   p.queue.clear();
+  p.equaliser.reset();
   p.base = p.lastPosition = 0;
   return 0;
 }
@@ -150,7 +155,14 @@ LVX_EXPORT int32_t DecompressAudio(const uint8_t* input, int32_t length, uint8_t
     return kAudioNothingConsumed;
   int64_t at = 0;
   int32_t n = p.queue.take(output, capacity, p.decoder->frameBytes(), &at);
-  if (n > 0) p.lastPosition = std::max<int64_t>(p.base + at, 1);
+  if (n > 0) {
+    p.lastPosition = std::max<int64_t>(p.base + at, 1);
+    if (!p.ownEqualiser) {
+      int channels = p.decoder->frameBytes() / 2;
+      p.equaliser.configure(p.eq, p.decoder->outputRate(), channels);
+      p.equaliser.apply(reinterpret_cast<int16_t*>(output), n / p.decoder->frameBytes());
+    }
+  }
   else p.queue.clear();  // a remnant that can never be handed out must not stall the drain
   *produced = n;
   *position = toPosition(p.lastPosition);

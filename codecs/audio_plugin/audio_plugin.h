@@ -62,7 +62,9 @@ class Decoder {
   // After the reader sought: input continues at an unknown place in the
   // same stream; positions count from 0 again.
   virtual void restart() = 0;
-  virtual void setEqualiser(const Equaliser&) {}
+  // A decoder whose library equalises takes the settings and returns true;
+  // otherwise the output is equalised after decoding.
+  virtual bool setEqualiser(const Equaliser&) { return false; }
   // One header query: 0 = known (*header filled, tags written if found);
   // 0x8000 = all input used; 1..4095 = keep that many bytes from the end.
   // requestedRate 0 = the stream's own. *skipped = input bytes this call
@@ -75,6 +77,8 @@ class Decoder {
   virtual bool feed(const uint8_t* input, int32_t length, PcmQueue& queue) = 0;
   // Bytes per output sample frame (2 x channels), 0 before the format is known.
   virtual int32_t frameBytes() const = 0;
+  // The output rate, 0 before it is known.
+  virtual int32_t outputRate() const = 0;
 };
 
 // Supplied by each plug-in.

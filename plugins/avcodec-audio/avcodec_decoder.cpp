@@ -200,6 +200,7 @@ class AvcodecDecoder final : public lvxaudio::Decoder {
   }
 
   int32_t frameBytes() const override { return 2 * outChannels_; }
+  int32_t outputRate() const override { return outRate_; }
 
  private:
   // Decodes one frame on a scratch decoder to learn the stream's format.

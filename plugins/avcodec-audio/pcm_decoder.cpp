@@ -153,6 +153,7 @@ class PcmDecoder final : public lvxaudio::Decoder {
     return true;
   }
 
+  int32_t outputRate() const override { return outRate_; }
   int32_t frameBytes() const override {
     return format_.valid() ? 2 * lvxaudio::outputChannelsFor(format_.channels) : 0;
   }

@@ -80,9 +80,10 @@ class Mpg123Decoder final : public lvxaudio::Decoder {
     conv_.reset();
   }
 
-  void setEqualiser(const lvxaudio::Equaliser& eq) override {
+  bool setEqualiser(const lvxaudio::Equaliser& eq) override {
     eq_ = eq;
     applyEqualiser();
+    return true;
   }
 
   int32_t probe(const uint8_t* in, int32_t length, int32_t requestedRate,
@@ -146,6 +147,7 @@ class Mpg123Decoder final : public lvxaudio::Decoder {
   }
 
   int32_t frameBytes() const override { return 2 * conv_.outChannels(); }
+  int32_t outputRate() const override { return conv_.outRate(); }
 
  private:
   void startFeed() {

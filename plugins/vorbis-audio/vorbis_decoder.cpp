@@ -183,6 +183,7 @@ class VorbisDecoder final : public lvxaudio::Decoder {
   }
 
   int32_t frameBytes() const override { return 2 * outChannels_; }
+  int32_t outputRate() const override { return outRate_; }
 
  private:
   bool startsStream(const uint8_t* in, int32_t length) {
