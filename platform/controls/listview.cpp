@@ -257,9 +257,12 @@ void notifyParent(HWND window, uint32_t code, int32_t item, POINT at) {
   SendMessage(parent, WM_NOTIFY, note.hdr.idFrom, reinterpret_cast<LPARAM>(&note));
 }
 
-void copyText(const WString& text, LVITEM* item) {
-  if (!item->pszText || item->cchTextMax <= 0) return;
+// Copies as much of the text as the caller's buffer holds; returns the
+// units copied. A buffer without room is left alone.
+size_t copyText(const WString& text, LVITEM* item) {
+  if (!item->pszText || item->cchTextMax <= 0) return 0;
   wcopy(item->pszText, static_cast<size_t>(item->cchTextMax), text);
+  return std::min(text.size(), static_cast<size_t>(item->cchTextMax) - 1);
 }
 
 void stylusOnScrollBar(HWND window, ListView& lv, POINT p, uint32_t msg) {
@@ -390,8 +393,7 @@ LRESULT handle(HWND window, ListView& lv, uint32_t msg, WPARAM wParam, LPARAM lP
         copyText(WString(), item);
         return 0;
       }
-      copyText(lv.items[static_cast<size_t>(index)].text, item);
-      return static_cast<LRESULT>(wlen(item->pszText ? item->pszText : u""));
+      return static_cast<LRESULT>(copyText(lv.items[static_cast<size_t>(index)].text, item));
     }
     case LVM_SETITEMW: {
       auto* item = reinterpret_cast<const LVITEM*>(lParam);

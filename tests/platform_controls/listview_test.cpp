@@ -319,6 +319,27 @@ TEST_F(ListViewTest, LongTextIsCutToTheCallersBuffer) {
   EXPECT_EQ(WString(small), u"xxxxxxx");
 }
 
+TEST_F(ListViewTest, ABufferWithNoRoomIsNeitherWrittenNorRead) {
+  // The answer is the length copied; a buffer without room gets nothing and
+  // is not scanned for a terminator it was never given.
+  fill(1);
+  ListView_SetItemText(list, 0, 0, u"text");
+  const struct {
+    int32_t capacity;
+    LRESULT length;
+    const char16_t* after;
+  } cases[] = {{0, 0, u"####"}, {-1, 0, u"####"}, {1, 0, u""}, {3, 2, u"te"}, {4, 3, u"tex"}};
+  for (const auto& c : cases) {
+    char16_t buffer[4] = {u'#', u'#', u'#', u'#'};
+    LVITEM item{};
+    item.pszText = buffer;
+    item.cchTextMax = c.capacity;
+    EXPECT_EQ(SendMessage(list, LVM_GETITEMTEXTW, 0, reinterpret_cast<LPARAM>(&item)), c.length)
+        << "capacity " << c.capacity;
+    EXPECT_EQ(wview(buffer), WView(c.after)) << "capacity " << c.capacity;
+  }
+}
+
 TEST_F(ListViewTest, KeysMoveTheSelectionAndScroll) {
   fill(30);
   SetFocus(list);
