@@ -59,10 +59,17 @@ void release(KernelObject* object) {
   delete object;
 }
 
-// Creates an object, or opens the one already of that name and kind.
-HANDLE createNamed(KernelObject::Kind kind, const char16_t* name, bool* existed) {
+// Creates an object, or opens the one already of that name and kind. A new
+// object gets its initial state from `init` before its name is published, so
+// a thread opening it by name never sees it half made.
+template <typename Init>
+HANDLE createNamed(KernelObject::Kind kind, const char16_t* name, bool* existed, Init init) {
   *existed = false;
-  if (!name || !*name) return new KernelObject(kind);
+  if (!name || !*name) {
+    auto* object = new KernelObject(kind);
+    init(*object);
+    return object;
+  }
   NameTable& t = names();
   WString key = wlower(name);
   std::lock_guard<std::mutex> held(t.lock);
@@ -75,6 +82,7 @@ HANDLE createNamed(KernelObject::Kind kind, const char16_t* name, bool* existed)
   }
   auto* object = new KernelObject(kind);
   object->name = key;
+  init(*object);
   t.objects[key] = object;
   return object;
 }
@@ -137,14 +145,13 @@ bool GetExitCodeThread(HANDLE thread, DWORD* code) {
 
 HANDLE CreateEvent(void*, BOOL manualReset, BOOL initialState, const char16_t* name) {
   bool existed;
-  HANDLE event = createNamed(KernelObject::Kind::Event, name, &existed);
+  HANDLE event = createNamed(KernelObject::Kind::Event, name, &existed, [&](KernelObject& made) {
+    made.manualReset = manualReset != 0;
+    made.signalled = initialState != 0;
+  });
   if (!event) {
     SetLastError(ERROR_INVALID_HANDLE_CODE);  // the name belongs to another kind of object
     return nullptr;
-  }
-  if (!existed) {
-    event->manualReset = manualReset != 0;
-    event->signalled = initialState != 0;
   }
   SetLastError(existed ? ERROR_ALREADY_EXISTS : 0);
   return event;
@@ -178,15 +185,15 @@ BOOL ResetEvent(HANDLE event) { return setSignal(event, false); }
 
 HANDLE CreateMutex(void*, BOOL initialOwner, const char16_t* name) {
   bool existed;
-  HANDLE mutex = createNamed(KernelObject::Kind::Mutex, name, &existed);
+  const DWORD self = GetCurrentThreadId();
+  HANDLE mutex = createNamed(KernelObject::Kind::Mutex, name, &existed, [&](KernelObject& made) {
+    if (!initialOwner) return;
+    made.owner = self;
+    made.recursion = 1;
+  });
   if (!mutex) {
     SetLastError(ERROR_INVALID_HANDLE_CODE);
     return nullptr;
-  }
-  if (!existed && initialOwner) {
-    std::lock_guard<std::mutex> held(mutex->lock);
-    mutex->owner = GetCurrentThreadId();
-    mutex->recursion = 1;
   }
   SetLastError(existed ? ERROR_ALREADY_EXISTS : 0);
   return mutex;

@@ -216,6 +216,42 @@ TEST_F(Threads, ThreadIdsAndLastErrorArePerThread) {
   CloseHandle(t);
 }
 
+// A named object is whole before another thread can open it: an event made
+// set is never seen unset, a mutex made owned is never taken by another.
+TEST_F(Threads, ANamedObjectIsFullyMadeBeforeOthersCanOpenIt) {
+  constexpr int kRounds = 3000;
+  std::atomic<bool> stop{false};
+  std::atomic<int> unsetSeen{0}, stolen{0};
+  std::thread opener([&] {
+    while (!stop) {
+      if (HANDLE e = OpenEvent(0, FALSE, u"madeSet")) {
+        if (WaitForSingleObject(e, 0) != WAIT_OBJECT_0) ++unsetSeen;
+        CloseHandle(e);
+      }
+      HANDLE m = CreateMutex(nullptr, FALSE, u"madeOwned");
+      if (GetLastError() == ERROR_ALREADY_EXISTS && WaitForSingleObject(m, 0) == WAIT_OBJECT_0) {
+        // Only a mutex its maker has released may be taken, and then it is ours.
+        if (!ReleaseMutex(m)) ++stolen;
+      }
+      CloseHandle(m);
+    }
+  });
+  for (int i = 0; i < kRounds; ++i) {
+    HANDLE e = CreateEvent(nullptr, TRUE, TRUE, u"madeSet");
+    HANDLE m = CreateMutex(nullptr, TRUE, u"madeOwned");
+    bool made = GetLastError() != ERROR_ALREADY_EXISTS;
+    if (made) {
+      EXPECT_TRUE(ReleaseMutex(m)) << "round " << i;
+    }
+    CloseHandle(m);
+    CloseHandle(e);
+  }
+  stop = true;
+  opener.join();
+  EXPECT_EQ(unsetSeen.load(), 0);
+  EXPECT_EQ(stolen.load(), 0);
+}
+
 TEST_F(Threads, MismatchedKindsByNameAreRefused) {
   HANDLE m = CreateMutex(nullptr, FALSE, u"shared");
   EXPECT_EQ(CreateEvent(nullptr, TRUE, FALSE, u"shared"), nullptr);
