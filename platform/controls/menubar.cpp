@@ -51,6 +51,8 @@ struct Tracker {
   HWND bar = nullptr;
   HWND owner = nullptr;
   int32_t button = -1;
+  // Changed only by the menu's own thread, and then under trackerLock:
+  // openMenu() and menu changes on other threads read it.
   std::vector<Level> levels;
   bool done = false;
   uint32_t chosen = 0;
@@ -234,9 +236,15 @@ void paintBar(HWND window, MenuBar& bar) {
 }
 
 void closeLevelsFrom(Tracker& t, size_t keep) {
-  while (t.levels.size() > keep) {
-    HWND w = t.levels.back().window;
-    t.levels.pop_back();
+  for (;;) {
+    HWND w = nullptr;
+    {
+      std::lock_guard<std::mutex> hold(trackerLock);
+      if (t.levels.size() <= keep) return;
+      w = t.levels.back().window;
+      t.levels.pop_back();
+    }
+    // Outside the lock: the popup's procedures may change menus.
     DestroyWindow(w);
   }
 }
@@ -296,6 +304,7 @@ void openLevel(Tracker& t, HMENU menu, int32_t position, const RECT* parentItem)
   if (!popup) return;
   setHighlight(popup, firstSelectable(itemsOf(menu)));
   ShowWindow(popup, SW_SHOW);
+  std::lock_guard<std::mutex> hold(trackerLock);
   t.levels.push_back(Level{menu, popup});
 }
 

@@ -78,5 +78,55 @@ TEST_F(WorkerBoxTest, AWorkerRefillsAListThroughItsMessages) {
   EXPECT_EQ(ListView_GetItemText(list, 6), u"LINE=19.6");
 }
 
+TEST_F(WorkerBoxTest, OtherThreadsMayAskForAndChangeTheOpenMenu) {
+  // While the window thread opens and closes sub-menus, a worker asks which
+  // menu is open and changes check marks (each change redraws the open menus).
+  registerMenuResource(907, {
+      {MF_POPUP, 0, u"Settings", {
+          {MF_STRING, 101, u"1) Shuffle", {}},
+          {MF_POPUP, 0, u"2) View", {{MF_STRING, 110, u"Playlist", {}}}},
+      }},
+  });
+  registerStringResource(43, u"Settings");
+  registerSoftKeyBarResource(907, SoftKeyBarTemplate{907, {
+      {I_IMAGENONE, 0, TBSTATE_ENABLED, TBSTYLE_DROPDOWN | TBSTYLE_AUTOSIZE, 43, 0},
+  }});
+  HWND o = makeOwner();
+  SHMENUBARINFO info{sizeof(SHMENUBARINFO), o, 0, 907, nullptr, 0, 0, nullptr, 0};
+  ASSERT_TRUE(SHCreateMenuBar(&info));
+  HMENU menu = reinterpret_cast<HMENU>(SendMessage(info.hwndMB, SHCMBM_GETMENU, 0, 0));
+  HMENU settings = GetSubMenu(menu, 0);
+  HMENU view = GetSubMenu(settings, 1);
+  settle();
+  std::atomic<bool> stop{false};
+  std::atomic<int> strange{0};
+  std::thread worker([&] {
+    for (bool on = false; !stop; on = !on) {
+      HMENU open = openMenu();
+      if (open != nullptr && open != settings && open != view) ++strange;
+      CheckMenuItem(menu, 110, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+    }
+  });
+  for (int round = 0; round < 20; ++round) {
+    press(VK_F1);
+    press(VK_DOWN);
+    for (int i = 0; i < 10; ++i) {
+      press(VK_RIGHT);
+      press(VK_LEFT);
+    }
+    press(VK_ESCAPE);
+    settle();
+  }
+  stop = true;
+  worker.join();
+  settle();
+  EXPECT_EQ(strange.load(), 0);
+  EXPECT_EQ(owner().menusOpened.size(), 20u * 11u);  // each round: Settings, then View ten times
+  EXPECT_EQ(openMenu(), nullptr);
+  EXPECT_EQ(FindWindow(u"MenuPopup", nullptr), nullptr);
+  EXPECT_TRUE(owner().commands.empty());
+  EXPECT_TRUE(owner().keys.empty());
+}
+
 }  // namespace
 }  // namespace lvx_test_controls
