@@ -53,6 +53,11 @@ void setHeadless(bool on);
 void log(const std::string& line);
 void setLogFile(const std::string& path);
 
+// The sdl host's keyboard: the keypad's virtual key for an SDL key code
+// (digits and keypad digits 0x30-0x39, arrows, Enter, F1 / F2 soft keys,
+// Escape = back), or 0 for a key the keypad does not have.
+uint32_t keypadKey(int32_t sdlKeyCode);
+
 // Writes 8-bit RGB rows (3 bytes a pixel, no padding) as a PNG.
 bool writeRgbPng(const std::string& path, const uint8_t* rgb, int width, int height);
 

@@ -37,8 +37,10 @@ void push(int code, bool flag = false) {
   SDL_PushEvent(&e);
 }
 
+}  // namespace
+
 // The keypad key for a desktop key, or 0.
-uint32_t keypadKey(SDL_Keycode key) {
+uint32_t keypadKey(int32_t key) {
   if (key >= SDLK_0 && key <= SDLK_9) return 0x30 + static_cast<uint32_t>(key - SDLK_0);
   if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return 0x31 + static_cast<uint32_t>(key - SDLK_KP_1);
   switch (key) {
@@ -56,6 +58,8 @@ uint32_t keypadKey(SDL_Keycode key) {
     default: return 0;
   }
 }
+
+namespace {
 
 void closeProgram(const std::shared_ptr<ui::Queue>& programQueue) {
   HWND main = mainWindow();

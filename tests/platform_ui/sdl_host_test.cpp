@@ -1,0 +1,115 @@
+// The sdl host on SDL's dummy video driver (no display needed): the program
+// runs, the window shows the screen scaled, and closing the desktop window
+// ends the program the normal way.
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+
+#include "platform/host.h"
+#include "platform/image.h"
+#include "tests/platform_ui/ui_fixture.h"
+
+namespace lvx_test_ui {
+namespace {
+
+using namespace plat;
+
+struct KeyCase {
+  int32_t sdl;
+  uint32_t vk;
+};
+
+TEST(SdlKeys, KeyboardIsTheKeypad) {
+  const KeyCase cases[] = {{SDLK_0, 0x30},         {SDLK_9, 0x39},        {SDLK_KP_0, 0x30},
+                           {SDLK_KP_1, 0x31},      {SDLK_KP_9, 0x39},     {SDLK_LEFT, VK_LEFT},
+                           {SDLK_UP, VK_UP},       {SDLK_RIGHT, VK_RIGHT}, {SDLK_DOWN, VK_DOWN},
+                           {SDLK_RETURN, VK_RETURN}, {SDLK_KP_ENTER, VK_RETURN}, {SDLK_F1, VK_F1},
+                           {SDLK_F2, VK_F2},       {SDLK_ESCAPE, VK_ESCAPE}, {SDLK_a, 0},
+                           {SDLK_F3, 0}};
+  for (const KeyCase& c : cases) EXPECT_EQ(host::keypadKey(c.sdl), c.vk) << SDL_GetKeyName(c.sdl);
+}
+
+bool closedByHost = false;
+
+LRESULT redProc(HWND w, uint32_t msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(w, &ps);
+      RECT r;
+      GetClientRect(w, &r);
+      HBRUSH b = CreateSolidBrush(RGB(255, 0, 0));
+      FillRect(dc, &r, b);
+      DeleteObject(b);
+      EndPaint(w, &ps);
+      // Once drawn, the user closes the desktop window.
+      SetTimer(w, 1, 100, nullptr);
+      return 0;
+    }
+    case WM_TIMER: {
+      KillTimer(w, 1);
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      SDL_PushEvent(&quit);
+      return 0;
+    }
+    case WM_CLOSE:
+      closedByHost = true;
+      DestroyWindow(w);
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(5);
+      return 0;
+    default:
+      return DefWindowProc(w, msg, wp, lp);
+  }
+}
+
+int redMain(const char16_t*) {
+  WNDCLASS c{0, redProc, u"SdlRed"};
+  RegisterClass(&c);
+  HWND w = CreateWindowEx(0, u"SdlRed", u"", WS_VISIBLE, 0, 0, 176, 220, nullptr, 0, nullptr);
+  if (!w) return 1;
+  MSG m;
+  while (GetMessage(&m, nullptr, 0, 0)) DispatchMessage(&m);
+  return static_cast<int>(m.wParam);
+}
+
+class SdlHostTest : public UiTest {};
+
+TEST_F(SdlHostTest, ShowsTheScreenScaledAndClosingEndsTheProgram) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  closedByHost = false;
+  std::string shot = "/tmp/lvx-sdl-" + std::to_string(getpid()) + ".png";
+  std::string shotArg = "--screenshot-on-exit=" + shot;
+  const char* argv[] = {"lumivexor", "--scale=3", "--ao=null", shotArg.c_str()};
+  int code = runProgram(4, const_cast<char**>(argv), redMain);
+  if (code == 1 && !closedByHost) GTEST_SKIP() << "SDL's dummy video driver is not available";
+  EXPECT_EQ(code, 5);
+  EXPECT_TRUE(closedByHost) << "closing the desktop window did not reach the main window";
+  std::ifstream in(shot, std::ios::binary);
+  std::string png((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_FALSE(png.empty());
+  HBITMAP b = decodeImage(reinterpret_cast<const uint8_t*>(png.data()), png.size(), 24, 0, 0);
+  ASSERT_NE(b, nullptr);
+  BITMAP info;
+  GetObject(b, sizeof info, &info);
+  EXPECT_EQ(info.bmWidth, 176 * 3);
+  EXPECT_EQ(info.bmHeight, 220 * 3);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, b);
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 527, 659), RGB(255, 0, 0));
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(b);
+  std::remove(shot.c_str());
+}
+
+}  // namespace
+}  // namespace lvx_test_ui
