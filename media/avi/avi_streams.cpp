@@ -16,6 +16,7 @@ enum class Pending { None, Video, Audio };
 constexpr int64_t kStreamHeaderBytes = 36;
 constexpr int64_t kBitmapSizeBytes = 12;
 constexpr int64_t kWaveTagBytes = 2;
+constexpr int64_t kWaveFormatBytes = 12;
 // Guard: a picture dimension beyond this is not a picture.
 constexpr int32_t kMaxDimension = 65535;
 
@@ -58,6 +59,15 @@ void takeStreamFormat(const uint8_t* data, int64_t bytes, Pending pending) {
     info.height = le32(data + 8);
   } else if (pending == Pending::Audio && bytes >= kWaveTagBytes) {
     info.audioFormatTag = le16(data);
+    // The wave format's channels, rate and byte rate: the built-in PCM path
+    // reports them as the stream's header, and without them a PCM track
+    // could not open the device.
+    if (bytes >= kWaveFormatBytes) {
+      info.audioChannels = le16(data + 2);
+      info.audioSampleRate = le32(data + 4);
+      const int64_t bitrate = static_cast<int64_t>(static_cast<uint32_t>(le32(data + 8))) * 8;
+      info.audioBitrate = bitrate <= INT32_MAX ? static_cast<int32_t>(bitrate) : 0;
+    }
   }
 }
 
