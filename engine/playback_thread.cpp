@@ -195,10 +195,16 @@ plat::DWORD playbackThreadMain(void* parameter) {
     postUiCall(UiCall::ShowBars, 1);
   }
   int32_t clockFrames = c.clockFrames.load(kAcquire);
+  // The frames ran out with no stop asked for: the sound still queued (and
+  // any the track has beyond the last frame) plays out rather than being
+  // dropped by a stop.
+  bool videoRanOut = !flag(playback.stopRequested);
   if (clockFrames != 0) {
     if (c.nextFrame.load(kAcquire) >= clockFrames) setFlag(playback.endReached, true);
-    setFlag(playback.stopRequested, true);
-    if (withAudio) plat::SetEvent(events.audio);
+    if (!(videoRanOut && withAudio)) {
+      setFlag(playback.stopRequested, true);
+      if (withAudio) plat::SetEvent(events.audio);
+    }
   }
   if (withAudio) plat::WaitForSingleObject(events.audioStopped, plat::INFINITE);
   if (flag(playback.endReached)) stepPlaylist();

@@ -120,15 +120,22 @@ void stopOrStart(plat::HWND window) {
     media::readerOps.Stop();
   }
   Events events = openEvents();
-  setFlag(playback.stopRequested, true);
+  // Cleared before the stop is asked for: a thread that ends at once must
+  // find its "eventStopped" kept, not reset after it was set.
   plat::ResetEvent(events.stopped);
+  setFlag(playback.stopRequested, true);
   if (itemHasAudio()) {
     // A paused device would never return the blocks the audio thread waits
     // for; the reset hands them all back first.
     if (wasPaused) resetDevice();
     plat::SetEvent(events.audio);
   }
-  plat::WaitForSingleObject(events.stopped, plat::INFINITE);
+  // A thread that was ending by itself may have set the event before the
+  // reset above; it cleared the playback id just before, which ends the
+  // wait as well.
+  while (plat::WaitForSingleObject(events.stopped, 10) == plat::WAIT_TIMEOUT) {
+    if (playback.playbackThreadId.load(kAcquire) == 0) break;
+  }
   plat::ResetEvent(events.stopped);
   closeEvents(events);
 }

@@ -52,8 +52,10 @@ namespace video {
 PresentationState presentation;
 
 void setPresentationLink(const PresentationLink& link) {
+  // The engine hands its link over once per test: a fresh record.
   std::lock_guard<std::mutex> hold(fakevideo::lock);
   fakevideo::current = link;
+  fakevideo::record = fakevideo::Record{};
 }
 
 int32_t presentFrame(const uint8_t* frame, int32_t size, uint16_t* destination, int32_t mode,

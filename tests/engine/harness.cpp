@@ -84,9 +84,9 @@ engine::UiOps recordingUiOps() {
   ops.LayOutLists = [] { ui().add("LayOutLists"); };
   ops.ShowBars = [](bool shown) { ui().add(shown ? "ShowBars 1" : "ShowBars 0"); };
   ops.Repaint = [](bool whole) { ui().add(whole ? "Repaint 1" : "Repaint 0"); };
-  ops.originOffset = [] { return int32_t{176 * 10}; };
+  ops.originOffset = [] { return int32_t{176} * ui().pictureTop.load(); };
   ops.rowGap = [] { return int32_t{0}; };
-  ops.pictureTop = [] { return int16_t{10}; };
+  ops.pictureTop = [] { return ui().pictureTop.load(); };
   ops.pictureLeft = [] { return int16_t{0}; };
   ops.fullScreenVideo = [] { return ui().fullScreen.load(); };
   ops.setFullScreenVideo = [](bool on) { ui().fullScreen = on; };
@@ -135,13 +135,13 @@ void EngineTest::SetUp() {
   useNullAudio(true);
 
   engine::resetState();
-  fakevideo::reset();
   ui().take();
   ui().playlistLast = 0;
   ui().playlistIndex = 0;
   ui().stepOnEnd = 1;
   ui().ffwdPushed = false;
   ui().fullScreen = false;
+  ui().pictureTop = 10;
   {
     std::lock_guard<std::mutex> hold(messageLock);
     received.clear();
