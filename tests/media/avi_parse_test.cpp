@@ -131,10 +131,11 @@ TEST_F(AviReaderTest, StreamHeadersFillTheRecord) {
   EXPECT_EQ(std::string(info->videoChunkId, 4), "00db");
   EXPECT_EQ(std::string(info->audioChunkId, 4), "01wb");
   EXPECT_EQ(info->currentFrame, 0);
-  // The reader leaves the PCM header fields to the audio thread.
-  EXPECT_EQ(info->audioChannels, 0);
-  EXPECT_EQ(info->audioSampleRate, 0);
-  EXPECT_EQ(info->audioBitrate, 0);
+  // The wave format's channels, rate and byte rate (as bits a second): the
+  // built-in PCM path reports them as the stream's header.
+  EXPECT_EQ(info->audioChannels, 2);
+  EXPECT_EQ(info->audioSampleRate, 44100);
+  EXPECT_EQ(info->audioBitrate, 44100 * 4 * 8);
   EXPECT_EQ(info->moviPosition, avi_writer::write(f).moviPosition);
 }
 
