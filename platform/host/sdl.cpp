@@ -6,6 +6,7 @@
 #include <SDL2/SDL.h>
 
 #include <atomic>
+#include <future>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -103,16 +104,14 @@ int runSdl(const HostOptions& options, ProgramMain program) {
   SDL_StartTextInput();
 
   std::atomic<int> exitCode{0};
-  std::shared_ptr<ui::Queue> programQueue;
-  HANDLE started = CreateEvent(nullptr, true, false, nullptr);
+  std::promise<std::shared_ptr<ui::Queue>> queueOfProgram;
+  std::future<std::shared_ptr<ui::Queue>> queueReady = queueOfProgram.get_future();
   std::thread programThread([&] {
-    programQueue = ui::currentQueue();
-    SetEvent(started);
+    queueOfProgram.set_value(ui::currentQueue());
     exitCode = program(options.commandLine.c_str());
     push(kEnded);
   });
-  WaitForSingleObject(started, INFINITE);
-  CloseHandle(started);
+  std::shared_ptr<ui::Queue> programQueue = queueReady.get();
 
   auto present = [&] {
     std::vector<uint16_t> pixels = ui::snapshotScreen();
