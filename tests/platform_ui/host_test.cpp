@@ -85,6 +85,7 @@ TEST(HostOptions, ValuesAreRead) {
 // white square at the stylus point, command 40001 shows a message box, and
 // closing ends the program with code 7.
 int digitKeys = 0;
+int answered = 0;
 std::vector<POINT> taps;
 WString commandLineSeen;
 
@@ -121,6 +122,7 @@ LRESULT sessionProc(HWND w, uint32_t msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_COMMAND:
       if (wp == 40001) MessageBox(w, u"Hello from the script", u"Session", MB_OK | MB_ICONINFORMATION);
+      if (wp == 40002) answered = MessageBox(w, u"Second box", u"Session", MB_OK);
       return 0;
     case WM_DESTROY:
       PostQuitMessage(7);
@@ -163,6 +165,7 @@ class HeadlessTest : public UiTest {};
 
 TEST_F(HeadlessTest, ScriptedSessionGivesTheExactScreenshot) {
   digitKeys = 0;
+  answered = 0;
   taps.clear();
   std::string script = tempPath("session.txt"), shot = tempPath("shot.png"), log = tempPath("log.txt");
   {
@@ -175,6 +178,8 @@ TEST_F(HeadlessTest, ScriptedSessionGivesTheExactScreenshot) {
            "move 101 151\n"
            "release 120 160\n"
            "command 40001\n"
+           "answer cancel\n"
+           "command 40002\n"
            "\n"
            "screenshot " << shot << "\n"
            "quit\n"
@@ -188,6 +193,7 @@ TEST_F(HeadlessTest, ScriptedSessionGivesTheExactScreenshot) {
   EXPECT_EQ(code, 7);
   EXPECT_EQ(commandLineSeen, u"clip.avi");
   EXPECT_EQ(digitKeys, 1);
+  EXPECT_EQ(answered, 2) << "the queued answer (Cancel) did not answer the box";
   EXPECT_NE(slurp(log).find("[MessageBox] Session: Hello from the script"), std::string::npos) << slurp(log);
 
   std::string png = slurp(shot);
