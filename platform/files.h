@@ -55,6 +55,10 @@ bool writeFileAtomic(const std::string& hostPathName, const void* data, size_t s
 // crash). Null removes it.
 void setAtomicWriteHookForTests(void (*beforeRename)(const std::string& tempPath));
 bool fileExists(const std::string& hostPathName);
+// Renames a store file that cannot be read to "<file>.bad-<n>" with the first
+// free n, so that what the user had is kept rather than overwritten. Returns
+// the new name, or "" when the file could not be renamed.
+std::string setAsideBadFile(const std::string& hostPathName);
 
 // One entry of a folder listing (FindFirstFile / FindNextFile).
 struct FolderEntry {

@@ -228,19 +228,6 @@ std::string writeField(const Field& f, const Settings& s) {
   return {};
 }
 
-// Renames a bad store file to "<file>.bad-<n>" with the first free n, so the
-// user's settings are never silently thrown away.
-void setAside(const std::string& file) {
-  for (int n = 1; n < 10000; ++n) {
-    std::string aside = file + ".bad-" + std::to_string(n);
-    if (plat::fileExists(aside)) continue;
-    if (std::rename(file.c_str(), aside.c_str()) == 0)
-      std::fprintf(stderr, "[settings] unreadable settings kept as %s; using defaults\n",
-                   aside.c_str());
-    return;
-  }
-}
-
 // A save that died between writing its temporary file and renaming it leaves
 // that file behind; the next save clears such leftovers.
 void removeLeftovers(const std::string& file) {
@@ -346,7 +333,9 @@ LVX_SHELL_API int32_t loadSettings(Settings* settings) {
     std::string_view text(reinterpret_cast<const char*>(data->data()), data->size());
     if (shell::parseSettings(text, *settings)) return 1;
   }
-  shell::setAside(file);
+  std::string aside = plat::setAsideBadFile(file);
+  if (!aside.empty())
+    std::fprintf(stderr, "[settings] unreadable settings kept as %s; using defaults\n", aside.c_str());
   shell::fillDefaults(*settings);
   return 0;
 }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 
 namespace plat {
 
@@ -145,6 +146,15 @@ bool writeFileAtomic(const std::string& hostPathName, const void* data, size_t s
 bool fileExists(const std::string& hostPathName) {
   struct stat st;
   return !hostPathName.empty() && stat(hostPathName.c_str(), &st) == 0;
+}
+
+std::string setAsideBadFile(const std::string& hostPathName) {
+  for (int n = 1; n < 10000; ++n) {
+    std::string aside = hostPathName + ".bad-" + std::to_string(n);
+    if (fileExists(aside)) continue;
+    return std::rename(hostPathName.c_str(), aside.c_str()) == 0 ? aside : std::string();
+  }
+  return {};
 }
 
 std::optional<std::vector<FolderEntry>> listFolder(WView devicePath) {

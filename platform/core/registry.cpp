@@ -55,17 +55,6 @@ void seed(Store& s) {
     std::fprintf(stderr, "[registry] %s is malformed; starting empty\n", seedFile.c_str());
 }
 
-// Renames a bad store file to "<file>.bad-<n>" with the first free n.
-void setAside(const std::string& file) {
-  for (int n = 1; n < 10000; ++n) {
-    std::string aside = file + ".bad-" + std::to_string(n);
-    if (fileExists(aside)) continue;
-    if (std::rename(file.c_str(), aside.c_str()) == 0)
-      std::fprintf(stderr, "[registry] unreadable store kept as %s\n", aside.c_str());
-    return;
-  }
-}
-
 void loadLocked(Store& s) {
   s.loaded = true;
   s.file = registry::storePath();
@@ -76,7 +65,8 @@ void loadLocked(Store& s) {
       std::string_view text(reinterpret_cast<const char*>(data->data()), data->size());
       if (reg::parse(text, s.tree)) return;
     }
-    setAside(s.file);
+    std::string aside = setAsideBadFile(s.file);
+    if (!aside.empty()) std::fprintf(stderr, "[registry] unreadable store kept as %s\n", aside.c_str());
   }
   seed(s);
   save(s);
