@@ -54,17 +54,26 @@ size_t File::read(void* buffer, size_t count) {
   return done;
 }
 
-size_t File::write(const void* buffer, size_t count) {
-  if (fd_ < 0 || !buffer) return 0;
+namespace {
+
+// Writes all of the bytes unless the descriptor refuses; returns how many went.
+size_t writeAll(int fd, const void* buffer, size_t count) {
   size_t done = 0;
   auto* p = static_cast<const uint8_t*>(buffer);
   while (done < count) {
-    ssize_t n = ::write(fd_, p + done, count - done);
+    ssize_t n = ::write(fd, p + done, count - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<size_t>(n);
   }
   return done;
+}
+
+}  // namespace
+
+size_t File::write(const void* buffer, size_t count) {
+  if (fd_ < 0 || !buffer) return 0;
+  return writeAll(fd_, buffer, count);
 }
 
 int64_t File::seek(int64_t offset, int origin) {
@@ -119,14 +128,7 @@ bool writeFileAtomic(const std::string& hostPathName, const void* data, size_t s
                      std::to_string(counter.fetch_add(1));
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  bool ok = true;
-  auto* p = static_cast<const uint8_t*>(data);
-  for (size_t done = 0; ok && done < size;) {
-    ssize_t n = ::write(fd, p + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<size_t>(n);
-  }
+  bool ok = writeAll(fd, data, size) == size;
   ok = ok && fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
   if (auto hook = gBeforeRename.load(); ok && hook) hook(temp);
