@@ -107,21 +107,11 @@ bool isRoot(const WString& path) { return path.find(u'\\') == WString::npos; }
 const HKEY HKEY_LOCAL_MACHINE = &gLocalMachine;
 const HKEY HKEY_CURRENT_USER = &gCurrentUser;
 
-long RegOpenKeyEx(HKEY root, const char16_t* subKey, DWORD, DWORD, HKEY* result) {
-  if (!result) return ERROR_INVALID_PARAMETER;
-  *result = nullptr;
-  std::unique_lock<std::mutex> held;
-  Store& s = loadedStore(held);
-  if (!validHandle(s, root)) return ERROR_INVALID_HANDLE;
-  WString path = joinPath(root, subKey);
-  if (path.empty()) return ERROR_INVALID_PARAMETER;
-  if (!isRoot(path) && !findKey(s, path)) return ERROR_FILE_NOT_FOUND;
-  *result = newHandle(s, path);
-  return ERROR_SUCCESS;
-}
+namespace {
 
-long RegCreateKeyEx(HKEY root, const char16_t* subKey, DWORD, const char16_t*, DWORD, DWORD,
-                    void*, HKEY* result, DWORD* disposition) {
+// Opens the key below root, first adding it when `create` is set; a missing
+// key is ERROR_FILE_NOT_FOUND otherwise. The roots always exist.
+long openKey(HKEY root, const char16_t* subKey, bool create, HKEY* result, DWORD* disposition) {
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
   std::unique_lock<std::mutex> held;
@@ -129,14 +119,26 @@ long RegCreateKeyEx(HKEY root, const char16_t* subKey, DWORD, const char16_t*, D
   if (!validHandle(s, root)) return ERROR_INVALID_HANDLE;
   WString path = joinPath(root, subKey);
   if (path.empty()) return ERROR_INVALID_PARAMETER;
-  bool exists = isRoot(path) || findKey(s, path);
+  const bool exists = isRoot(path) || findKey(s, path);
   if (!exists) {
+    if (!create) return ERROR_FILE_NOT_FOUND;
     reg::addKey(s.tree, path);
     save(s);
   }
   if (disposition) *disposition = exists ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
   *result = newHandle(s, path);
   return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+long RegOpenKeyEx(HKEY root, const char16_t* subKey, DWORD, DWORD, HKEY* result) {
+  return openKey(root, subKey, false, result, nullptr);
+}
+
+long RegCreateKeyEx(HKEY root, const char16_t* subKey, DWORD, const char16_t*, DWORD, DWORD,
+                    void*, HKEY* result, DWORD* disposition) {
+  return openKey(root, subKey, true, result, disposition);
 }
 
 long RegQueryValueEx(HKEY key, const char16_t* name, DWORD*, DWORD* type, void* data, DWORD* size) {
