@@ -82,47 +82,37 @@ void paintButton(HWND window, Button& b) {
   EndPaint(window, &ps);
 }
 
-LRESULT buttonProcedure(HWND window, uint32_t msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_CREATE) {
-    attachControl(window, std::make_unique<Button>());
-    return 0;
-  }
-  if (msg == WM_NCDESTROY) {
-    detachControl(window);
-    return 0;
-  }
-  Button* b = controlOf<Button>(window);
-  if (!b) return DefWindowProc(window, msg, wParam, lParam);
+LRESULT handleButton(HWND window, Button& b, uint32_t msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_PAINT: paintButton(window, *b); return 0;
+    case WM_PAINT: paintButton(window, b); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
     case WM_ENABLE:
       InvalidateRect(window, nullptr, false);
       return 0;
-    case BM_GETCHECK: return b->checked ? BST_CHECKED : BST_UNCHECKED;
+    case BM_GETCHECK: return b.checked ? BST_CHECKED : BST_UNCHECKED;
     case BM_SETCHECK:
-      b->checked = wParam == BST_CHECKED;
+      b.checked = wParam == BST_CHECKED;
       InvalidateRect(window, nullptr, false);
       return 0;
     case BM_CLICK:
-      if (IsWindowEnabled(window)) click(window, *b);
+      if (IsWindowEnabled(window)) click(window, b);
       return 0;
     case WM_KEYDOWN:
-      if ((wParam == VK_SPACE || wParam == VK_RETURN) && IsWindowEnabled(window)) click(window, *b);
+      if ((wParam == VK_SPACE || wParam == VK_RETURN) && IsWindowEnabled(window)) click(window, b);
       return 0;
     case WM_LBUTTONDOWN:
       if (!IsWindowEnabled(window)) return 0;
       if (GetFocus() != window) SetFocus(window);
-      b->pressed = true;
+      b.pressed = true;
       InvalidateRect(window, nullptr, false);
       return 0;
     case WM_LBUTTONUP:
-      if (!b->pressed) return 0;
-      b->pressed = false;
+      if (!b.pressed) return 0;
+      b.pressed = false;
       InvalidateRect(window, nullptr, false);
-      if (insideClient(window, lParam)) click(window, *b);
+      if (insideClient(window, lParam)) click(window, b);
       return 0;
     case WM_SETTEXT: {
       LRESULT r = DefWindowProc(window, msg, wParam, lParam);
@@ -166,17 +156,7 @@ void paintEdit(HWND window) {
   EndPaint(window, &ps);
 }
 
-LRESULT editProcedure(HWND window, uint32_t msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_CREATE) {
-    attachControl(window, std::make_unique<Edit>());
-    return 0;
-  }
-  if (msg == WM_NCDESTROY) {
-    detachControl(window);
-    return 0;
-  }
-  Edit* e = controlOf<Edit>(window);
-  if (!e) return DefWindowProc(window, msg, wParam, lParam);
+LRESULT handleEdit(HWND window, Edit& e, uint32_t msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_PAINT: paintEdit(window); return 0;
     case WM_ERASEBKGND: return 1;
@@ -186,7 +166,7 @@ LRESULT editProcedure(HWND window, uint32_t msg, WPARAM wParam, LPARAM lParam) {
       InvalidateRect(window, nullptr, false);
       return 0;
     case EM_LIMITTEXT:
-      e->limit = wParam ? static_cast<size_t>(wParam) : 255;
+      e.limit = wParam ? static_cast<size_t>(wParam) : 255;
       return 0;
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(GetWindowText(window).size());
     case WM_SETTEXT: {
@@ -205,7 +185,7 @@ LRESULT editProcedure(HWND window, uint32_t msg, WPARAM wParam, LPARAM lParam) {
         return 0;  // Enter and other control characters are the dialog's
       } else {
         if ((styleOf(window) & ES_NUMBER) && (ch < u'0' || ch > u'9')) return 0;
-        if (text.size() >= e->limit) return 0;
+        if (text.size() >= e.limit) return 0;
         text.push_back(ch);
       }
       DefWindowProc(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
@@ -256,8 +236,8 @@ LRESULT staticProcedure(HWND window, uint32_t msg, WPARAM wParam, LPARAM lParam)
 
 }  // namespace
 
-WNDPROC buttonClassProcedure() { return buttonProcedure; }
-WNDPROC editClassProcedure() { return editProcedure; }
+WNDPROC buttonClassProcedure() { return controlProcedure<Button, handleButton>; }
+WNDPROC editClassProcedure() { return controlProcedure<Edit, handleEdit>; }
 WNDPROC staticClassProcedure() { return staticProcedure; }
 
 }  // namespace plat::ui

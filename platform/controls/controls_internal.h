@@ -29,6 +29,23 @@ T* controlOf(HWND window) {
   return dynamic_cast<T*>(controlState(window));
 }
 
+// The window procedure of a control whose state is made on WM_CREATE and
+// deleted on WM_NCDESTROY: every other message goes to handle() with that
+// state, or to DefWindowProc while there is none.
+template <typename State, LRESULT (*handle)(HWND, State&, uint32_t, WPARAM, LPARAM)>
+LRESULT controlProcedure(HWND window, uint32_t msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_CREATE) {
+    attachControl(window, std::make_unique<State>());
+    return 0;
+  }
+  if (msg == WM_NCDESTROY) {
+    detachControl(window);
+    return 0;
+  }
+  State* state = controlOf<State>(window);
+  return state ? handle(window, *state, msg, wParam, lParam) : DefWindowProc(window, msg, wParam, lParam);
+}
+
 // Registers every built-in control class (idempotent).
 void registerControlClasses();
 

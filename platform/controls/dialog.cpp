@@ -90,24 +90,14 @@ void paintDialog(HWND window, Dialog& d) {
   EndPaint(window, &ps);
 }
 
-LRESULT dialogProcedure(HWND window, uint32_t msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_CREATE) {
-    attachControl(window, std::make_unique<Dialog>());
-    return 0;
-  }
-  if (msg == WM_NCDESTROY) {
-    detachControl(window);
-    return 0;
-  }
-  Dialog* d = controlOf<Dialog>(window);
-  if (!d) return DefWindowProc(window, msg, wParam, lParam);
-  if (d->procedure && msg != WM_PAINT && msg != WM_ERASEBKGND) {
-    intptr_t handled = d->procedure(window, msg, wParam, lParam);
-    if (handled && msg != WM_INITDIALOG) return handled;
-    if (msg == WM_INITDIALOG) return handled;
+LRESULT handleDialog(HWND window, Dialog& d, uint32_t msg, WPARAM wParam, LPARAM lParam) {
+  if (d.procedure && msg != WM_PAINT && msg != WM_ERASEBKGND) {
+    intptr_t handled = d.procedure(window, msg, wParam, lParam);
+    // The dialog procedure's answer to WM_INITDIALOG decides the focus.
+    if (handled || msg == WM_INITDIALOG) return handled;
   }
   switch (msg) {
-    case WM_PAINT: paintDialog(window, *d); return 0;
+    case WM_PAINT: paintDialog(window, d); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_INITDIALOG: return 1;
     case WM_COMMAND: {
@@ -198,7 +188,7 @@ void deliverKey(HWND dialog, const MSG& msg) {
 
 }  // namespace
 
-WNDPROC dialogClassProcedure() { return dialogProcedure; }
+WNDPROC dialogClassProcedure() { return controlProcedure<Dialog, handleDialog>; }
 const char16_t* dialogClassName() { return kDialogClass; }
 
 }  // namespace plat::ui

@@ -31,8 +31,6 @@ struct ListView : ControlState {
   int32_t dragOffset = 0;    // stylus y minus thumb top while dragging
 };
 
-ListView* stateOf(HWND window) { return controlOf<ListView>(window); }
-
 uint32_t styleOf(HWND window) { return static_cast<uint32_t>(GetWindowLong(window, GWL_STYLE)); }
 
 int32_t rowHeight(HWND window) {
@@ -512,22 +510,8 @@ LRESULT handle(HWND window, ListView& lv, uint32_t msg, WPARAM wParam, LPARAM lP
   }
 }
 
-LRESULT listViewProcedure(HWND window, uint32_t msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_CREATE) {
-    attachControl(window, std::make_unique<ListView>());
-    return 0;
-  }
-  if (msg == WM_NCDESTROY) {
-    detachControl(window);
-    return 0;
-  }
-  ListView* lv = stateOf(window);
-  if (!lv) return DefWindowProc(window, msg, wParam, lParam);
-  return handle(window, *lv, msg, wParam, lParam);
-}
-
 }  // namespace
 
-WNDPROC listViewClassProcedure() { return listViewProcedure; }
+WNDPROC listViewClassProcedure() { return controlProcedure<ListView, handle>; }
 
 }  // namespace plat::ui
