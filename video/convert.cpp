@@ -29,6 +29,7 @@ struct DirectForms {
   Converter plain = ConvertPlainDirect_C;
   Converter rotated = ConvertRotatedDirect_C;
   Converter zoomed = ConvertZoomedDirect_C;
+  Converter strips = ConvertRotatedStripsDirect_C;
 };
 
 const DirectForms& fastestForms() {
@@ -38,10 +39,12 @@ const DirectForms& fastestForms() {
       f.plain = ConvertPlainDirect_AVX2;
       f.rotated = ConvertRotatedDirect_AVX2;
       f.zoomed = ConvertZoomedDirect_AVX2;
+      f.strips = ConvertRotatedStripsDirect_AVX2;
     } else if (cpuHasSse2()) {
       f.plain = ConvertPlainDirect_SSE2;
       f.rotated = ConvertRotatedDirect_SSE2;
       f.zoomed = ConvertZoomedDirect_SSE2;
+      f.strips = ConvertRotatedStripsDirect_SSE2;
     }
     return f;
   }();
@@ -82,7 +85,7 @@ void ConvertRotatedStrips(LVX_CONVERT_ARGS) {
     ConvertRotatedStripsDithered(LVX_PASS_ARGS, croppedWidth(width, kRotatedMaxWidth) - 1, -1, -1);
     return;
   }
-  ConvertRotatedStripsDirect_C(LVX_PASS_ARGS);
+  directForms().strips(LVX_PASS_ARGS);
 }
 
 void ConvertZoomed(LVX_CONVERT_ARGS) {

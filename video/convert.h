@@ -71,6 +71,8 @@ void ConvertPlainDirect_SSE2(LVX_CONVERT_ARGS);
 void ConvertPlainDirect_AVX2(LVX_CONVERT_ARGS);
 void ConvertRotatedDirect_SSE2(LVX_CONVERT_ARGS);
 void ConvertRotatedDirect_AVX2(LVX_CONVERT_ARGS);
+void ConvertRotatedStripsDirect_SSE2(LVX_CONVERT_ARGS);
+void ConvertRotatedStripsDirect_AVX2(LVX_CONVERT_ARGS);
 void ConvertZoomedDirect_SSE2(LVX_CONVERT_ARGS);
 void ConvertZoomedDirect_AVX2(LVX_CONVERT_ARGS);
 

@@ -229,4 +229,42 @@ inline void zoomedDirectBlock(const Frame& f, const ZoomRows& r, int32_t b, int3
   o1[2 * x + 1] = bottomRight;
 }
 
+
+// The strip kind's loop: strips of 64 source columns from `first` towards
+// `end` (not visited), each strip row pair by row pair, its columns in turn;
+// pixel(luma, chroma terms) gives each output pixel.
+template <class Pixel>
+void rotatedStrips(const Frame& f, int32_t first, int32_t end, int32_t step, Pixel pixel) {
+  if (step == 0) return;
+  const int32_t dir = step > 0 ? 1 : -1;
+  int64_t s = first, stop = end;
+  // Strips wholly outside the picture convert nothing: start near it.
+  if (dir < 0) {
+    if (s > f.width - 1) s -= (s - (f.width - 1)) / kStripColumns * kStripColumns;
+    stop = std::max<int64_t>(stop, -1);
+  } else {
+    if (s < 0) s += (-s) / kStripColumns * kStripColumns;
+    stop = std::min<int64_t>(stop, f.width);
+  }
+  for (; dir < 0 ? s > stop : s < stop; s += dir * kStripColumns) {
+    int64_t stripEnd = s + dir * kStripColumns;  // not visited
+    stripEnd = dir < 0 ? std::max(stripEnd, stop) : std::min(stripEnd, stop);
+    for (int32_t y = 0; y < f.height - 2; y += 2) {
+      const uint8_t* y0 = f.y + y * f.yStride;
+      const uint8_t* y1 = y0 + f.yStride;
+      const uint8_t* cr0 = f.cr + (y / 2) * f.cStride;
+      const uint8_t* cb0 = f.cb + (y / 2) * f.cStride;
+      const uint8_t* cr1 = cr0 + f.cStride;
+      const uint8_t* cb1 = cb0 + f.cStride;
+      for (int64_t x = s; x != stripEnd; x += dir) {
+        if (x < 0 || x >= f.width) continue;
+        int32_t k = static_cast<int32_t>(x / 2);
+        uint16_t upper = pixel(y0[x], chromaTerms(cr0[k], cb0[k]));
+        uint16_t lower = pixel(y1[x], chromaTerms(cr1[k], cb1[k]));
+        storePair(f.out + (f.width - 1 - x) * f.pitch + y, upper, lower);
+      }
+    }
+  }
+}
+
 }  // namespace video::detail

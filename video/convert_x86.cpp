@@ -1,4 +1,4 @@
-// SSE2 and AVX2 direct forms of the plain, rotated and zoomed kinds. They compute the
+// SSE2 and AVX2 direct forms of the plain, rotated, strip and zoomed kinds. They compute the
 // same 32-bit sums as the C forms (pmaddwd of luma and chroma against the
 // 13-bit factors) and shift them arithmetically, which equals the C forms'
 // truncating division once clamped: the two only differ for negative sums,
@@ -766,6 +766,81 @@ __attribute__((target("avx2"))) void zoomedRunsAvx2(const Frame& f, int32_t colu
   }
 }
 
+// ------------------------------------------------------ rotated strips
+// The rotated tiles again, inside the strips of 64 source columns, with the
+// lower row of each pair taking the next chroma row; the last two source
+// rows are not converted and nothing is skipped.
+
+__attribute__((target("sse2"))) void stripTilesSse2(const Frame& f, int32_t lo, int32_t hi) {
+  const __m128i zero = _mm_setzero_si128(), bias = _mm_set1_epi16(static_cast<int16_t>(f.brightness - 16));
+  const int32_t rows = f.height - 2;
+  for (int32_t y = 0; y < rows; y += 8) {
+    if (y > rows - 8) y = rows - 8;
+    for (int32_t x = lo; x <= hi; x += 8) {
+      if (x > hi - 7) x = hi - 7;
+      __m128i r[8];
+      for (int i = 0; i < 8; ++i) {
+        // Row y + i takes chroma row (y + i + 1) / 2.
+        const ptrdiff_t cOff = ((y + i + 1) / 2) * f.cStride + x / 2;
+        const ChromaSse2 c =
+            widenChromaSse2(_mm_cvtsi32_si128(static_cast<int>(load32(f.cr + cOff))),
+                            _mm_cvtsi32_si128(static_cast<int>(load32(f.cb + cOff))), false);
+        const __m128i yb =
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(f.y + (y + i) * f.yStride + x));
+        r[i] = pixels8Sse2(_mm_add_epi16(_mm_unpacklo_epi8(yb, zero), bias), c.cr, c.cb);
+      }
+      transpose8x8Sse2(r);
+      for (int j = 0; j < 8; ++j)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(f.out + (f.width - 1 - x - j) * f.pitch + y), r[j]);
+      if (x == hi - 7) break;
+    }
+  }
+}
+
+__attribute__((target("avx2"))) void stripTilesAvx2(const Frame& f, int32_t lo, int32_t hi) {
+  const __m256i bias = _mm256_set1_epi16(static_cast<int16_t>(f.brightness - 16));
+  const int32_t rows = f.height - 2;
+  for (int32_t y = 0; y < rows; y += 8) {
+    if (y > rows - 8) y = rows - 8;
+    for (int32_t x = lo; x <= hi; x += 16) {
+      if (x > hi - 15) x = hi - 15;
+      __m256i r[8];
+      for (int i = 0; i < 8; ++i) {
+        const ptrdiff_t cOff = ((y + i + 1) / 2) * f.cStride + x / 2;
+        const ChromaAvx2 c =
+            widenChromaAvx2(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(f.cr + cOff)),
+                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(f.cb + cOff)));
+        const __m128i yb =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.y + (y + i) * f.yStride + x));
+        r[i] = pixels16Avx2(_mm256_add_epi16(_mm256_cvtepu8_epi16(yb), bias), c.cr, c.cb);
+      }
+      transpose8x8TwiceAvx2(r);
+      for (int j = 0; j < 8; ++j) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(f.out + (f.width - 1 - x - j) * f.pitch + y),
+                         _mm256_castsi256_si128(r[j]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(f.out + (f.width - 9 - x - j) * f.pitch + y),
+                         _mm256_extracti128_si256(r[j], 1));
+      }
+      if (x == hi - 15) break;
+    }
+  }
+}
+
+// Strip by strip from the right, each with the widest tiles it holds.
+void rotatedStripsVector(const Frame& f, bool avx2) {
+  const int32_t b = f.brightness;
+  for (int32_t hi = f.width - 1; hi >= 0; hi -= kStripColumns) {
+    const int32_t lo = std::max(hi - (kStripColumns - 1), 0);
+    const int32_t columns = hi - lo + 1;
+    if (avx2 && columns >= 16)
+      stripTilesAvx2(f, lo, hi);
+    else if (columns >= 8)
+      stripTilesSse2(f, lo, hi);
+    else
+      rotatedStrips(f, hi, lo - 1, -1, [b](int32_t y, ChromaTerms t) { return directPixel(y, b, t); });
+  }
+}
+
 }  // namespace
 
 void ConvertPlainDirect_SSE2(LVX_CONVERT_ARGS) {
@@ -836,6 +911,30 @@ void ConvertZoomedDirect_AVX2(LVX_CONVERT_ARGS) {
   zoomedRunsAvx2(f, columns, last);
 }
 
+void ConvertRotatedStripsDirect_SSE2(LVX_CONVERT_ARGS) {
+  Frame f;
+  if (!cropFrame(LVX_CROP_ARGS, Crop::kCentred, kRotatedMaxWidth, kRotatedMaxHeight, true, &f))
+    return;
+  if (f.height - 2 < 8) {
+    ConvertRotatedStripsDirect_C(LVX_PASS_ARGS);
+    return;
+  }
+  f.compare = false;  // this kind never skips blocks
+  rotatedStripsVector(f, false);
+}
+
+void ConvertRotatedStripsDirect_AVX2(LVX_CONVERT_ARGS) {
+  Frame f;
+  if (!cropFrame(LVX_CROP_ARGS, Crop::kCentred, kRotatedMaxWidth, kRotatedMaxHeight, true, &f))
+    return;
+  if (f.height - 2 < 8) {
+    ConvertRotatedStripsDirect_C(LVX_PASS_ARGS);
+    return;
+  }
+  f.compare = false;
+  rotatedStripsVector(f, true);
+}
+
 #else  // no vector forms on this processor: the C forms stand in.
 
 bool cpuHasSse2() { return false; }
@@ -845,6 +944,8 @@ void ConvertPlainDirect_AVX2(LVX_CONVERT_ARGS) { ConvertPlainDirect_C(LVX_PASS_A
 void ConvertRotatedDirect_SSE2(LVX_CONVERT_ARGS) { ConvertRotatedDirect_C(LVX_PASS_ARGS); }
 void ConvertRotatedDirect_AVX2(LVX_CONVERT_ARGS) { ConvertRotatedDirect_C(LVX_PASS_ARGS); }
 void ConvertZoomedDirect_SSE2(LVX_CONVERT_ARGS) { ConvertZoomedDirect_C(LVX_PASS_ARGS); }
+void ConvertRotatedStripsDirect_SSE2(LVX_CONVERT_ARGS) { ConvertRotatedStripsDirect_C(LVX_PASS_ARGS); }
+void ConvertRotatedStripsDirect_AVX2(LVX_CONVERT_ARGS) { ConvertRotatedStripsDirect_C(LVX_PASS_ARGS); }
 void ConvertZoomedDirect_AVX2(LVX_CONVERT_ARGS) { ConvertZoomedDirect_C(LVX_PASS_ARGS); }
 
 #endif

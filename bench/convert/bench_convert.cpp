@@ -63,6 +63,10 @@ Geometry geometry(const KindInfo& k, Size s) {
   int w = k.zoomed ? (s.width > k.limitW ? k.limitW : s.width) : std::min(s.width, k.limitW);
   int h = k.zoomed ? (s.height > k.limitH ? k.limitH : s.height) : std::min(s.height, k.limitH);
   int perRow = k.rotated ? h : w;
+  // The strip kind leaves the last two source rows, the zoomed-rotated kind
+  // source column 0 unconverted.
+  if (std::string(k.name) == "RotatedStrips") h -= 2;
+  if (k.rotated && k.zoomed) w -= 1;
   long pixels = static_cast<long>(w) * h * (k.zoomed ? 4 : 1);
   return {176 - perRow, pixels};
 }
@@ -186,6 +190,9 @@ int main(int argc, char** argv) {
        true},
       {&kStrips,
        {{"Direct/C", video::ConvertRotatedStripsDirect_C, 0, false},
+        {"Direct/SSE2", video::ConvertRotatedStripsDirect_SSE2, 0, false},
+        {"Direct/AVX2", video::ConvertRotatedStripsDirect_AVX2, 0, true},
+        {"Direct", video::ConvertRotatedStrips, 0, false},
         {"Dithered", video::ConvertRotatedStrips, 1, false}},
        false},
       {&kZoomed,
@@ -228,7 +235,7 @@ int main(int argc, char** argv) {
   auto mp = [](double r) { return r / 1e6; };
   std::printf("\n");
   for (const Size& size : kSizes)
-    for (const char* kind : {"Plain", "Rotated", "Zoomed"})
+    for (const char* kind : {"Plain", "Rotated", "RotatedStrips", "Zoomed"})
       for (const char* isa : {"SSE2", "AVX2"}) {
         const double c = reporter.rate(std::string(kind) + "/Direct/C/" + size.name());
         const double v = reporter.rate(std::string(kind) + "/Direct/" + isa + "/" + size.name());

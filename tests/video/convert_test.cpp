@@ -37,6 +37,8 @@ const Form kForms[] = {
     {"RotatedKind", Kind::kRotated, ConvertRotated, false, false},
     {"RotatedDithered", Kind::kRotated, ConvertRotated, true, false},
     {"StripsDirectC", Kind::kStrips, ConvertRotatedStripsDirect_C, false, false},
+    {"StripsDirectSSE2", Kind::kStrips, ConvertRotatedStripsDirect_SSE2, false, false},
+    {"StripsDirectAVX2", Kind::kStrips, ConvertRotatedStripsDirect_AVX2, false, true},
     {"StripsKind", Kind::kStrips, ConvertRotatedStrips, false, false},
     {"StripsDithered", Kind::kStrips, ConvertRotatedStrips, true, false},
     {"ZoomedDirectC", Kind::kZoomed, ConvertZoomedDirect_C, false, false},
@@ -521,6 +523,8 @@ TEST(ConvertVector, AgreesWithCOnRandomPlanes) {
       {"PlainAVX2", ConvertPlainDirect_C, ConvertPlainDirect_AVX2, true, 176, 220, false, false},
       {"RotatedSSE2", ConvertRotatedDirect_C, ConvertRotatedDirect_SSE2, false, 220, 176, true, false},
       {"RotatedAVX2", ConvertRotatedDirect_C, ConvertRotatedDirect_AVX2, true, 220, 176, true, false},
+      {"StripsSSE2", ConvertRotatedStripsDirect_C, ConvertRotatedStripsDirect_SSE2, false, 220, 176, true, false},
+      {"StripsAVX2", ConvertRotatedStripsDirect_C, ConvertRotatedStripsDirect_AVX2, true, 220, 176, true, false},
       {"ZoomedSSE2", ConvertZoomedDirect_C, ConvertZoomedDirect_SSE2, false, 88, 110, false, true},
       {"ZoomedAVX2", ConvertZoomedDirect_C, ConvertZoomedDirect_AVX2, true, 88, 110, false, true},
   };
