@@ -1,6 +1,8 @@
 // Window records: classes, creation and destruction, procedures and
 // subclassing, geometry, visibility, focus and activation, finding windows.
 #include <algorithm>
+#include <mutex>
+#include <string_view>
 
 #include "platform/host/host_internal.h"
 #include "platform/ui/window_system.h"
@@ -225,7 +227,7 @@ HWND CreateWindowEx(uint32_t exStyle, const char16_t* className, const char16_t*
   // The host learns of the window before WM_CREATE, so that the program's
   // first top-level window is its main window even when WM_CREATE makes
   // other top-level windows (a menu bar, a pop-up).
-  host::windowCreated(w);
+  if (className != std::u16string_view(kTaskBarClass)) host::windowCreated(w);
   CREATESTRUCT cs{createParam, nullptr, menuOrId, parent, height, width, y, x, style, title,
                   className, exStyle};
   if (SendMessage(w, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
@@ -537,8 +539,29 @@ bool SetForegroundWindow(HWND handle) {
   return true;
 }
 
+namespace {
+LRESULT taskBarProcedure(HWND window, uint32_t msg, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProc(window, msg, wParam, lParam);
+}
+
+void ensureTaskBar() {
+  static std::mutex making;
+  std::lock_guard<std::mutex> once(making);
+  {
+    std::lock_guard<std::recursive_mutex> hold(windows().lock);
+    for (Window* w : windows().topLevel)
+      if (w->className == kTaskBarClass) return;
+    windows().classes[kTaskBarClass] = WindowSystem::ClassInfo{taskBarProcedure, 0};
+  }
+  HWND bar = CreateWindowEx(0, kTaskBarClass, u"", WS_POPUP, 0, 0, 176, 0, nullptr, 0, nullptr);
+  std::lock_guard<std::recursive_mutex> hold(windows().lock);
+  if (Window* w = live(bar)) w->visible = true;  // shown, as the device starts with it
+}
+}  // namespace
+
 HWND FindWindow(const char16_t* className, const char16_t* title) {
   ensureBuiltinClasses();
+  if (className && std::u16string_view(className) == kTaskBarClass) ensureTaskBar();
   std::lock_guard<std::recursive_mutex> hold(windows().lock);
   for (auto it = windows().topLevel.rbegin(); it != windows().topLevel.rend(); ++it) {
     Window* w = *it;

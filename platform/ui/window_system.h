@@ -153,6 +153,11 @@ bool addBuiltinClasses(ClassRegistrar registrar);
 // Runs the registrars not run yet.
 void ensureBuiltinClasses();
 
+// The shell's task bar window, class "HHTaskbar": a top-level pop-up of no
+// height (the phone's screen has no room for it above the program), made on
+// first lookup, so FindWindow finds it and showing or hiding it works.
+constexpr char16_t kTaskBarClass[] = u"HHTaskbar";
+
 // A top-level window made with CW_USEDEFAULT covers the screen above the
 // soft-key bar.
 constexpr int32_t kDefaultWidth = 176;

@@ -209,6 +209,21 @@ TEST_F(WindowTest, FindWindowByClassAndTitle) {
   EXPECT_EQ(FindWindow(u"Recording", u"Alpha"), nullptr);
 }
 
+TEST_F(WindowTest, TheTaskBarExistsAndTakesNoRoom) {
+  HWND main = make(0, 0, 176, 200);
+  HWND bar = FindWindow(u"HHTaskbar", nullptr);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(FindWindow(u"HHTaskbar", nullptr), bar) << "a second task bar";
+  EXPECT_EQ(host::mainWindow(), main);
+  EXPECT_TRUE(IsWindowVisible(bar));
+  ShowWindow(bar, SW_HIDE);
+  EXPECT_FALSE(IsWindowVisible(bar));
+  ShowWindow(bar, SW_SHOWNORMAL);
+  EXPECT_TRUE(UpdateWindow(bar));
+  EXPECT_EQ(GetFocus(), main) << "showing the task bar took the focus";
+  EXPECT_EQ(WindowFromPoint(POINT{5, 5}), main) << "the task bar covers the program";
+}
+
 TEST_F(WindowTest, DestroyReachesParentThenChildrenAndStaleHandlesAreRefused) {
   HWND top = make(0, 0, 100, 100);
   HWND child = make(0, 0, 10, 10, top);
