@@ -51,6 +51,10 @@ void callDecoder(int32_t (*entry)());
 // Exit, then Init with the equaliser switch and no bands (a fresh start).
 void restartDecoder();
 
+// Stops a running playback and waits for its thread's end (stopOrStart's
+// stop); returns at once when nothing plays.
+void stopPlayback();
+
 // The playback loop's frame read (also used by the still picture).
 const uint8_t* readNextFrame(int32_t mode, int32_t* size, int32_t* keyFrame);
 

@@ -179,6 +179,8 @@ void finishOpen() { setFlag(playback.openInProgress, false); }
 
 void openAndStart(plat::HWND window, int32_t startPercent) {
   if (playback.openInProgress.exchange(1, std::memory_order_acq_rel)) return;
+  // The reader is closed below: a playback still running on it ends first.
+  stopPlayback();
   setFlag(playback.fastForward, false);
   drawNormal(SkinButton::PlayButton);
   if (session.currentPath[0] == 0) return finishOpen();

@@ -114,6 +114,16 @@ void stopOrStart(plat::HWND window) {
     openAndStart(window, 0);
     return;
   }
+  stopPlayback();
+}
+
+void stopPlayback() {
+  if (playback.playbackThreadId.load(kAcquire) == 0) return;
+  if (flag(playback.stopRequested)) {
+    // Already ending: only wait for it.
+    while (playback.playbackThreadId.load(kAcquire) != 0) plat::Sleep(1);
+    return;
+  }
   bool wasPaused = playback.paused.exchange(0, kAcqRel) != 0;
   if (media::readerOps.Stop) {
     std::lock_guard<std::mutex> hold(readerLock());

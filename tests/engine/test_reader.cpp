@@ -7,6 +7,7 @@
 #include "engine/state.h"
 #include "platform/library.h"
 #include "platform/registry.h"
+#include "platform/threads.h"
 
 namespace testreader {
 namespace {
@@ -47,6 +48,7 @@ int32_t Open(const char16_t*, int32_t, int32_t, MediaInfo** info) {
   media.audioBytes = config.audioBytes;
   media.selfPaced = config.selfPaced;
   media.keyFrameSizeLimit = config.keyFrameSizeLimit;
+  std::memcpy(media.videoFourCC, config.videoFourCC.data(), std::min<size_t>(config.videoFourCC.size(), 4));
   media.chapterCount = static_cast<int32_t>(config.chapters.size());
   for (size_t k = 0; k < config.chapters.size() && k < 100; ++k) {
     std::u16string name = config.chapters[k].substr(0, 49);
@@ -83,7 +85,7 @@ int32_t ReadVideoFrame(uint8_t* buffer, int32_t mayDrop) {
 
 int32_t Seek(int32_t position, int32_t isFrameNumber) {
   std::lock_guard<std::mutex> hold(lock);
-  record.seeks.push_back({"seek", position, isFrameNumber, pausedNow()});
+  record.seeks.push_back({"seek", position, isFrameNumber, pausedNow(), plat::GetTickCount()});
   int64_t frame = isFrameNumber ? position : static_cast<int64_t>(media.frameCount) * position / 100;
   frame = std::clamp<int64_t>(frame, 0, std::max(media.frameCount - 1, 0));
   storeFrame(static_cast<int32_t>(frame));
@@ -92,7 +94,7 @@ int32_t Seek(int32_t position, int32_t isFrameNumber) {
 
 int32_t SeekChapter(int32_t chapter) {
   std::lock_guard<std::mutex> hold(lock);
-  record.seeks.push_back({"chapter", chapter, 0, pausedNow()});
+  record.seeks.push_back({"chapter", chapter, 0, pausedNow(), plat::GetTickCount()});
   int32_t frame = chapter >= 0 && chapter < static_cast<int32_t>(config.chapterFrames.size())
                       ? config.chapterFrames[chapter]
                       : 0;
@@ -102,7 +104,7 @@ int32_t SeekChapter(int32_t chapter) {
 
 int32_t SyncAudioToVideo() {
   std::lock_guard<std::mutex> hold(lock);
-  record.seeks.push_back({"sync", loadFrame(), 0, pausedNow()});
+  record.seeks.push_back({"sync", loadFrame(), 0, pausedNow(), plat::GetTickCount()});
   return audioLeftAtFrame(loadFrame(), 0.0);
 }
 
@@ -113,6 +115,7 @@ double GetPositionPercent() {
 int32_t Close() {
   std::lock_guard<std::mutex> hold(lock);
   ++record.closes;
+  if (engine::playback.playbackThreadId.load() != 0) ++record.closesWhilePlaying;
   return 1;
 }
 

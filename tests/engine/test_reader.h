@@ -36,6 +36,7 @@ struct Config {
   bool seekWhilePlaying = false;
   bool stopEntry = false;
   bool failOpen = false;
+  std::string videoFourCC;              // empty: the built-in video decoder
 };
 
 struct SeekCall {
@@ -43,11 +44,13 @@ struct SeekCall {
   int32_t position;
   int32_t isFrame;
   bool pausedAtCall;    // the engine's paused flag as the call came
+  uint32_t tick;        // the tick count as the call came
 };
 
 struct Calls {
   int32_t opens = 0;
   int32_t closes = 0;
+  int32_t closesWhilePlaying = 0;  // Close came while a playback thread ran
   int32_t stops = 0;
   std::vector<int32_t> readModes;  // mayDrop of every ReadVideoFrame
   std::vector<SeekCall> seeks;
