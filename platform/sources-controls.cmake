@@ -7,5 +7,7 @@ list(APPEND PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/controls/buttons.cpp
   ${CMAKE_CURRENT_LIST_DIR}/controls/menu.cpp
   ${CMAKE_CURRENT_LIST_DIR}/controls/menubar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/controls/menu_popup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/controls/menu_track.cpp
   ${CMAKE_CURRENT_LIST_DIR}/controls/msgbox_screen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/controls/dialog.cpp)
