@@ -182,8 +182,9 @@ void key(Tracker& t, uint32_t vk) {
 
 bool inside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
-// The level and item under a screen point; false when it is on no popup.
-bool hit(Tracker& t, POINT p, size_t* level, int32_t* item) {
+// The level and item under a screen point, with the item's flags as they
+// were then; false when it is on no popup.
+bool hit(Tracker& t, POINT p, size_t* level, int32_t* item, uint32_t* flags) {
   for (size_t l = t.levels.size(); l-- > 0;) {
     RECT screen{};
     GetWindowRect(t.levels[l].window, &screen);
@@ -196,7 +197,10 @@ bool hit(Tracker& t, POINT p, size_t* level, int32_t* item) {
       RECT r = rects[i];
       RECT s{screen.left + r.left, screen.top + r.top, screen.left + r.right, screen.top + r.bottom};
       bool shown = r.top >= 1 && r.bottom <= screen.bottom - screen.top - 1;
-      if (shown && inside(s, p) && selectable(items[i])) *item = static_cast<int32_t>(i);
+      if (shown && inside(s, p) && selectable(items[i])) {
+        *item = static_cast<int32_t>(i);
+        *flags = items[i].flags;
+      }
     }
     return true;
   }
@@ -207,15 +211,15 @@ void stylus(Tracker& t, const MSG& msg) {
   POINT p = stylusScreenPoint(msg);
   size_t level = 0;
   int32_t item = -1;
-  bool onMenu = hit(t, p, &level, &item);
+  uint32_t flags = 0;
+  bool onMenu = hit(t, p, &level, &item, &flags);
   if (msg.message == WM_LBUTTONDOWN) {
     t.stylusDown = true;
     if (onMenu) {
       closeLevelsFrom(t, level + 1);
       if (item < 0) return;
       setHighlight(t.levels[level].window, item);
-      std::vector<ItemView> items = itemsOf(t.levels[level].menu);
-      if (items[static_cast<size_t>(item)].flags & MF_POPUP) activate(t, item);
+      if (flags & MF_POPUP) activate(t, item);
       return;
     }
     RECT barRect{};
@@ -238,8 +242,7 @@ void stylus(Tracker& t, const MSG& msg) {
     bool wasDown = t.stylusDown;
     t.stylusDown = false;
     if (!wasDown || !onMenu || item < 0 || level + 1 != t.levels.size()) return;
-    std::vector<ItemView> items = itemsOf(t.levels[level].menu);
-    if (!(items[static_cast<size_t>(item)].flags & MF_POPUP)) activate(t, item);
+    if (!(flags & MF_POPUP)) activate(t, item);
   }
 }
 
