@@ -591,3 +591,41 @@ TEST(ConvertSwitch, ForcingPlainCKeepsTheSameResult) {
 }
 
 }  // namespace
+
+namespace {
+
+// A plane stored bottom-up: the same rows in reverse order, handed over as
+// its last row with a negative stride.
+Plane flipped(const Plane& p) {
+  Plane f = makePlane(p.width, p.rows, p.stride);
+  for (int32_t y = 0; y < p.rows; ++y)
+    for (int32_t x = 0; x < p.width; ++x) f.at(x, p.rows - 1 - y) = p.at(x, y);
+  return f;
+}
+const uint8_t* lastRow(const Plane& p) { return p.data() + static_cast<size_t>(p.rows - 1) * p.stride; }
+
+TEST(ConvertStrides, BottomUpPlanesWithNegativeStridesGiveTheSamePicture) {
+  std::mt19937 rng(77);
+  for (Size size : {Size{176, 144}, Size{320, 240}, Size{40, 20}, Size{230, 190}}) {
+    Picture pic = randomPicture(size.width, size.height, rng, 3, 2, 3);
+    Plane y = flipped(pic.y), cr = flipped(pic.cr), cb = flipped(pic.cb);
+    Plane py = flipped(pic.prevY), pcr = flipped(pic.prevCr), pcb = flipped(pic.prevCb);
+    for (const Form& form : kForms) {
+      if (!runnable(form)) continue;
+      for (int32_t compare : {0, 1}) {
+        Call call;
+        call.compare = compare;
+        call.dither = form.dither;
+        Expected e = reference(form.kind, pic, call);
+        std::vector<uint16_t> want = convertInto(form.convert, pic, call, e.pitch, e.rows, 3);
+        std::vector<uint16_t> got(want.size(), 3);
+        form.convert(lastRow(y), -y.stride, lastRow(cr), lastRow(cb), -cr.stride, got.data(),
+                     pic.width, pic.height, 0, call.dither, 0, lastRow(py), lastRow(pcr),
+                     lastRow(pcb), compare);
+        EXPECT_EQ(got, want) << form.name << " " << size.width << "x" << size.height;
+      }
+    }
+  }
+}
+
+}  // namespace
