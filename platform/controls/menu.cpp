@@ -123,8 +123,6 @@ bool InsertMenu(HMENU menu, uint32_t position, uint32_t flags, uintptr_t item, c
     if (!m) return false;
     MenuItem fresh;
     if (!makeItem(flags, item, text, &fresh)) return false;
-    // A menu may not become its own sub-menu.
-    if ((fresh.flags & MF_POPUP) && contains(fresh.sub, m)) return false;
     Menu* target = m;
     size_t at;
     if (flags & MF_BYPOSITION) {
@@ -132,6 +130,9 @@ bool InsertMenu(HMENU menu, uint32_t position, uint32_t flags, uintptr_t item, c
     } else if (!findItem(m, position, MF_BYCOMMAND, &target, &at)) {
       return false;
     }
+    // A menu may not become its own sub-menu: the one the item goes into
+    // (found by command, it may lie deep inside `menu`) must not be in it.
+    if ((fresh.flags & MF_POPUP) && contains(fresh.sub, target)) return false;
     target->items.insert(target->items.begin() + static_cast<ptrdiff_t>(at), std::move(fresh));
   }
   notifyMenuChanged();

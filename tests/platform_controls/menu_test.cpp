@@ -112,6 +112,27 @@ TEST_F(MenuTest, InsertBeforeACommandAndDeleteByCommand) {
   DestroyMenu(menu);
 }
 
+TEST_F(MenuTest, InsertingByCommandCannotMakeAMenuItsOwnSubMenu) {
+  // Inserting before a command puts the item into the sub-menu that holds
+  // the command, so that sub-menu is the one that must not end up inside
+  // the new item's menu. A loop would make every search by command endless.
+  HMENU menu = LoadMenu(nullptr, kMenu);
+  HMENU settings = GetSubMenu(menu, 0);
+  HMENU view = GetSubMenu(settings, 4);
+  ASSERT_NE(view, nullptr);
+  EXPECT_FALSE(InsertMenu(menu, 110, MF_BYCOMMAND | MF_POPUP, reinterpret_cast<uintptr_t>(settings), u"loop"));
+  EXPECT_FALSE(InsertMenu(menu, 110, MF_BYCOMMAND | MF_POPUP, reinterpret_cast<uintptr_t>(view), u"loop"));
+  EXPECT_EQ(GetMenuItemCount(view), 2);
+  EXPECT_EQ(GetMenuState(menu, 999, MF_BYCOMMAND), MF_ERROR);  // the search still ends
+  // A sub-menu from elsewhere may still go before a command.
+  HMENU other = CreatePopupMenu();
+  AppendMenu(other, MF_STRING, 700, u"other");
+  EXPECT_TRUE(InsertMenu(menu, 110, MF_BYCOMMAND | MF_POPUP, reinterpret_cast<uintptr_t>(other), u"more"));
+  EXPECT_EQ(GetSubMenu(view, 0), other);
+  DestroyMenu(menu);
+  EXPECT_FALSE(IsMenu(other));
+}
+
 TEST_F(MenuTest, BarAnswersGetMenuAndBuildsItsButtonsFromResources) {
   HWND o = makeOwner();
   SHMENUBARINFO info{sizeof(SHMENUBARINFO), o, 0, kBar, nullptr, 0, 0, nullptr, 0};
