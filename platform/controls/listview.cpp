@@ -25,7 +25,7 @@ struct ListView : ControlState {
   int32_t columnWidth = 0;
   int32_t columnFormat = LVCFMT_LEFT;
   int32_t top = 0;           // first row shown
-  int32_t pressedItem = -1;  // item under the last press
+  int32_t pressedItem = -1;  // item under the last press; follows inserts and deletes
   bool pressed = false;
   bool draggingThumb = false;
   int32_t dragOffset = 0;    // stylus y minus thumb top while dragging
@@ -357,6 +357,7 @@ LRESULT handle(HWND window, ListView& lv, uint32_t msg, WPARAM wParam, LPARAM lP
       if ((item->mask & LVIF_TEXT) && item->pszText) fresh.text = item->pszText;
       if (item->mask & LVIF_PARAM) fresh.param = item->lParam;
       lv.items.insert(lv.items.begin() + at, fresh);
+      if (lv.pressedItem >= at) ++lv.pressedItem;
       if (item->mask & LVIF_STATE) setItemState(window, lv, at, item->state, item->stateMask);
       InvalidateRect(window, nullptr, true);
       return at;
@@ -365,6 +366,9 @@ LRESULT handle(HWND window, ListView& lv, uint32_t msg, WPARAM wParam, LPARAM lP
       int32_t index = static_cast<int32_t>(wParam);
       if (index < 0 || index >= static_cast<int32_t>(lv.items.size())) return 0;
       lv.items.erase(lv.items.begin() + index);
+      // A release after this tells of the item that was pressed, or of none.
+      if (lv.pressedItem == index) lv.pressedItem = -1;
+      else if (lv.pressedItem > index) --lv.pressedItem;
       clampTop(window, lv);
       InvalidateRect(window, nullptr, true);
       return 1;
@@ -372,6 +376,7 @@ LRESULT handle(HWND window, ListView& lv, uint32_t msg, WPARAM wParam, LPARAM lP
     case LVM_DELETEALLITEMS:
       lv.items.clear();
       lv.top = 0;
+      lv.pressedItem = -1;
       InvalidateRect(window, nullptr, true);
       return 1;
     case LVM_SETITEMTEXTW: {

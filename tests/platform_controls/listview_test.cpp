@@ -2,6 +2,7 @@
 // with NM_CLICK and the item index; selection and focus state; scrolling to
 // keep an item visible; deleting and inserting; what the rows look like.
 #include <cstddef>
+#include <functional>
 
 #include "tests/platform_controls/controls_fixture.h"
 
@@ -99,6 +100,50 @@ TEST_F(ListViewTest, TapBesideTheItemsSendsMinusOneAndClearsTheSelection) {
   EXPECT_EQ(owner().notes.back().code, NM_CLICK);
   EXPECT_EQ(owner().notes.back().item, -1);
   EXPECT_TRUE(selected().empty());
+}
+
+TEST_F(ListViewTest, ItemsChangedDuringATapReportThePressedItemWhereItNowIs) {
+  // A worker may refill a list between press and release (the media
+  // information list is refilled by the audio thread): NM_CLICK names the
+  // item that was pressed at its new index, or -1 when it is gone.
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"nothing", [] {}, 2},
+      {"insert before", [&] {
+         LVITEM item{};
+         item.iItem = 0;
+         ListView_InsertItem(list, &item);
+       }, 3},
+      {"insert after", [&] {
+         LVITEM item{};
+         item.iItem = 4;
+         ListView_InsertItem(list, &item);
+       }, 2},
+      {"delete before", [&] { SendMessage(list, LVM_DELETEITEM, 0, 0); }, 1},
+      {"delete it", [&] { SendMessage(list, LVM_DELETEITEM, 2, 0); }, -1},
+      {"delete after", [&] { SendMessage(list, LVM_DELETEITEM, 3, 0); }, 2},
+      {"delete all", [&] { SendMessage(list, LVM_DELETEALLITEMS, 0, 0); }, -1},
+  };
+  for (const Case& c : cases) {
+    SendMessage(list, LVM_DELETEALLITEMS, 0, 0);
+    fill(5);
+    settle();
+    owner().notes.clear();
+    const int y = rowY(2);
+    host::stylus(host::Stylus::Down, 40, y);
+    settle();
+    c.change();
+    host::stylus(host::Stylus::Up, 40, y);
+    settle();
+    std::vector<int32_t> clicks;
+    for (const Note& n : owner().notes)
+      if (n.code == NM_CLICK) clicks.push_back(n.item);
+    EXPECT_EQ(clicks, std::vector<int32_t>{c.expected}) << c.what;
+  }
 }
 
 TEST_F(ListViewTest, TapAfterScrollingGivesTheIndexOfTheItemShown) {
