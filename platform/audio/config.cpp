@@ -43,10 +43,10 @@ std::optional<AudioOutputOptions> audioOutputFromEnvironment(const char* ao, con
                                                              const char* refuse) {
   if (!ao && !untimed && !refuse) return std::nullopt;
   AudioOutputOptions options;
-  const std::string_view spec(ao ? ao : "sdl");
-  const size_t colon = spec.find(':');
-  options.driver = std::string(spec.substr(0, colon));
-  if (colon != std::string_view::npos) options.pcmFile = std::string(spec.substr(colon + 1));
+  const std::string_view setting(ao ? ao : "sdl");
+  const size_t colon = setting.find(':');
+  options.driver = std::string(setting.substr(0, colon));
+  if (colon != std::string_view::npos) options.pcmFile = std::string(setting.substr(colon + 1));
   if (!audio::findDriver(options.driver)) return std::nullopt;
   if (options.driver == "pcm" && options.pcmFile.empty()) return std::nullopt;
   options.untimed = untimed && *untimed && std::string_view(untimed) != "0";
