@@ -261,6 +261,25 @@ TEST_F(AudioFileReaderTest, FilesThatAreNotAudioFailCleanly) {
   EXPECT_EQ(open(make("speech.ogg", "-f lavfi -i sine=duration=1 -c:a libopus")), nullptr);
 }
 
+// Audio lengths are 32-bit: a file too long for them is refused, not
+// described with a wrapped length. (A sparse file: the MP3's bytes, then a
+// hole up to 2 GiB and a bit.)
+TEST_F(AudioFileReaderTest, AFileTooLongForA32BitLengthIsRefused) {
+  const std::string path = sineMp3();
+  ASSERT_NE(open(path), nullptr);
+  media::readerOps.Close();
+  std::error_code error;
+  fs::resize_file(path, (uint64_t{1} << 31) + 4096, error);
+  if (error) GTEST_SKIP() << "no sparse file here: " << error.message();
+  EXPECT_EQ(open(path), nullptr);
+  fs::resize_file(path, uint64_t{INT32_MAX}, error);
+  MediaInfo* info = open(path);
+  ASSERT_NE(info, nullptr) << "the longest file a 32-bit length describes";
+  EXPECT_EQ(info->audioBytes, INT32_MAX);
+  EXPECT_EQ(media::readerOps.Seek(99, 0), INT32_MAX - int32_t(int64_t{INT32_MAX} * 99 / 100));
+  fs::remove(path);
+}
+
 // A file cut short after its first frames still plays what it has.
 TEST_F(AudioFileReaderTest, TruncatedStreamsOpenAndDeliverWhatTheyHave) {
   for (const std::string& path : {sineMp3(), sineOgg()}) {
