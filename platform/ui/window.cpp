@@ -531,6 +531,14 @@ bool SetForegroundWindow(HWND handle) {
     // Raise it above the other top-level windows, keeping its pop-ups above it.
     tops.erase(std::remove(tops.begin(), tops.end(), w), tops.end());
     tops.push_back(w);
+    std::vector<Window*> owned;
+    for (Window* t : tops)
+      if (t->owner == w) owned.push_back(t);
+    for (Window* o : owned) {
+      tops.erase(std::remove(tops.begin(), tops.end(), o), tops.end());
+      tops.push_back(o);
+      if (reallyVisible(o)) invalidateWindow(o, nullptr, true);
+    }
     if (reallyVisible(w)) invalidateWindow(w, nullptr, true);
     focus = live(windows().focus);
   }

@@ -65,6 +65,20 @@ TEST_F(GdiTest, ClosedPopupIsRepaintedFromBelowAndNeverOverdrawnWhileUp) {
   EXPECT_EQ(screenPixel(99, 99), kRed);
 }
 
+TEST_F(GdiTest, BroughtForwardWindowKeepsItsPopupsAbove) {
+  HWND first = filler(kRed, 0, 0, 176, 200);
+  HWND box = CreateWindowEx(0, u"Filler", u"", WS_POPUP, 40, 40, 40, 40, first, 0, nullptr);
+  SetWindowLong(box, GWL_USERDATA, static_cast<intptr_t>(kGreen));
+  ShowWindow(box, SW_SHOW);
+  filler(kBlue, 0, 0, 176, 200);  // another window over both
+  pump();
+  EXPECT_EQ(screenPixel(50, 50), kBlue);
+  ASSERT_TRUE(SetForegroundWindow(first));
+  pump();
+  EXPECT_EQ(screenPixel(5, 5), kRed);
+  EXPECT_EQ(screenPixel(50, 50), kGreen) << "the pop-up fell under its owner";
+}
+
 TEST_F(GdiTest, HidingAPopupRepaintsWhatItCovered) {
   filler(kRed, 0, 0, 176, 200);
   HWND popup = filler(kGreen, 0, 100, 176, 50);
