@@ -183,6 +183,9 @@ TEST_F(Pacing, SelfPacedItemStatisticsAtItsEnd) {
   }
   EXPECT_EQ(ends, 1);
   EXPECT_EQ(fakevideo::snapshot().decoderEnds, 1);
+  // The thread's handle was released once it had ended.
+  EXPECT_EQ(playback.playbackThread.load(), nullptr);
+  EXPECT_EQ(playback.playbackThreadId.load(), 0u);
 }
 
 }  // namespace
