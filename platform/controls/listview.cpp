@@ -76,13 +76,8 @@ void setTop(HWND window, ListView& lv, int32_t top) {
   InvalidateRect(window, nullptr, true);
 }
 
-void clampTop(HWND window, ListView& lv) {
-  int32_t top = std::clamp(lv.top, 0, maxTop(window, lv));
-  if (top != lv.top) {
-    lv.top = top;
-    InvalidateRect(window, nullptr, true);
-  }
-}
+// After the items or the page changed: the first row shown stays in range.
+void clampTop(HWND window, ListView& lv) { setTop(window, lv, lv.top); }
 
 bool ensureVisible(HWND window, ListView& lv, int32_t index, bool partialOk) {
   if (index < 0 || index >= static_cast<int32_t>(lv.items.size())) return false;
