@@ -153,30 +153,31 @@ bool DeleteMenu(HMENU menu, uint32_t position, uint32_t flags) {
   return true;
 }
 
-uint32_t CheckMenuItem(HMENU menu, uint32_t item, uint32_t flags) {
+namespace {
+
+// Sets the item's state bits under `mask` from `flags` (which also say by
+// position or by command); returns the bits as they were, or MF_ERROR.
+uint32_t changeItemState(HMENU menu, uint32_t item, uint32_t flags, uint32_t mask) {
   uint32_t previous;
   {
     std::lock_guard<std::recursive_mutex> hold(menuLock());
     MenuItem* it = findItem(liveMenu(menu), item, flags, nullptr, nullptr);
     if (!it) return MF_ERROR;
-    previous = it->flags & MF_CHECKED;
-    it->flags = (it->flags & ~MF_CHECKED) | (flags & MF_CHECKED);
+    previous = it->flags & mask;
+    it->flags = (it->flags & ~mask) | (flags & mask);
   }
   notifyMenuChanged();
   return previous;
 }
 
+}  // namespace
+
+uint32_t CheckMenuItem(HMENU menu, uint32_t item, uint32_t flags) {
+  return changeItemState(menu, item, flags, MF_CHECKED);
+}
+
 uint32_t EnableMenuItem(HMENU menu, uint32_t item, uint32_t flags) {
-  uint32_t previous;
-  {
-    std::lock_guard<std::recursive_mutex> hold(menuLock());
-    MenuItem* it = findItem(liveMenu(menu), item, flags, nullptr, nullptr);
-    if (!it) return MF_ERROR;
-    previous = it->flags & (MF_GRAYED | MF_DISABLED);
-    it->flags = (it->flags & ~(MF_GRAYED | MF_DISABLED)) | (flags & (MF_GRAYED | MF_DISABLED));
-  }
-  notifyMenuChanged();
-  return previous;
+  return changeItemState(menu, item, flags, MF_GRAYED | MF_DISABLED);
 }
 
 uint32_t GetMenuState(HMENU menu, uint32_t item, uint32_t flags) {
