@@ -29,13 +29,21 @@ T* controlOf(HWND window) {
   return dynamic_cast<T*>(controlState(window));
 }
 
+// A control's fresh state; controls made with creation parameters read them
+// from the CREATESTRUCT (null when WM_CREATE came without one).
+template <typename State>
+std::unique_ptr<State> freshState(const CREATESTRUCT*) {
+  return std::make_unique<State>();
+}
+
 // The window procedure of a control whose state is made on WM_CREATE and
 // deleted on WM_NCDESTROY: every other message goes to handle() with that
 // state, or to DefWindowProc while there is none.
-template <typename State, LRESULT (*handle)(HWND, State&, uint32_t, WPARAM, LPARAM)>
+template <typename State, LRESULT (*handle)(HWND, State&, uint32_t, WPARAM, LPARAM),
+          std::unique_ptr<State> (*make)(const CREATESTRUCT*) = freshState<State>>
 LRESULT controlProcedure(HWND window, uint32_t msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_CREATE) {
-    attachControl(window, std::make_unique<State>());
+    attachControl(window, make(reinterpret_cast<const CREATESTRUCT*>(lParam)));
     return 0;
   }
   if (msg == WM_NCDESTROY) {

@@ -77,30 +77,22 @@ void paintPopup(HWND window, Popup& popup) {
   EndPaint(window, &ps);
 }
 
-LRESULT popupProcedure(HWND window, uint32_t msg, WPARAM wParam, LPARAM lParam) {
+std::unique_ptr<Popup> makePopup(const CREATESTRUCT* cs) {
+  auto state = std::make_unique<Popup>();
+  if (cs) state->menu = static_cast<HMENU>(cs->lpCreateParams);
+  return state;
+}
+
+LRESULT handlePopup(HWND window, Popup& popup, uint32_t msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_CREATE: {
-      auto state = std::make_unique<Popup>();
-      auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
-      state->menu = static_cast<HMENU>(cs->lpCreateParams);
-      attachControl(window, std::move(state));
-      return 0;
-    }
-    case WM_NCDESTROY:
-      detachControl(window);
-      return 0;
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT:
-      if (Popup* p = controlOf<Popup>(window)) {
-        paintPopup(window, *p);
-        return 0;
-      }
-      break;
+      paintPopup(window, popup);
+      return 0;
     default:
-      break;
+      return DefWindowProc(window, msg, wParam, lParam);
   }
-  return DefWindowProc(window, msg, wParam, lParam);
 }
 
 }  // namespace
@@ -188,7 +180,7 @@ int32_t highlightOf(HWND popup) {
   return p ? p->highlight : -1;
 }
 
-WNDPROC menuPopupClassProcedure() { return popupProcedure; }
+WNDPROC menuPopupClassProcedure() { return controlProcedure<Popup, handlePopup, makePopup>; }
 const char16_t* menuPopupClassName() { return kPopupClass; }
 
 }  // namespace plat::ui

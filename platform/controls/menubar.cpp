@@ -35,61 +35,50 @@ void paintBar(HWND window, MenuBar& bar) {
 
 bool barTakesInput(HWND window) { return IsWindowVisible(window) && IsWindowEnabled(window); }
 
-LRESULT barProcedure(HWND window, uint32_t msg, WPARAM wParam, LPARAM lParam) {
-  MenuBar* bar = msg == WM_CREATE ? nullptr : controlOf<MenuBar>(window);
+LRESULT handleBar(HWND window, MenuBar& bar, uint32_t msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_CREATE:
-      attachControl(window, std::make_unique<MenuBar>());
-      return 0;
     case WM_DESTROY:
-      if (bar && bar->menu) {
-        DestroyMenu(bar->menu);
-        bar->menu = nullptr;
+      if (bar.menu) {
+        DestroyMenu(bar.menu);
+        bar.menu = nullptr;
       }
-      return 0;
-    case WM_NCDESTROY:
-      detachControl(window);
       return 0;
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT:
-      if (bar) {
-        paintBar(window, *bar);
-        return 0;
-      }
-      break;
+      paintBar(window, bar);
+      return 0;
     case WM_ENABLE:
       InvalidateRect(window, nullptr, false);
       return 0;
     case SHCMBM_GETMENU:
-      return bar ? reinterpret_cast<LRESULT>(bar->menu) : 0;
+      return reinterpret_cast<LRESULT>(bar.menu);
     case SHCMBM_GETSUBMENU: {
-      if (!bar || lParam < 0 || static_cast<size_t>(lParam) >= bar->buttons.size()) return 0;
-      return reinterpret_cast<LRESULT>(GetSubMenu(bar->menu, bar->buttons[static_cast<size_t>(lParam)].subMenu));
+      if (lParam < 0 || static_cast<size_t>(lParam) >= bar.buttons.size()) return 0;
+      return reinterpret_cast<LRESULT>(GetSubMenu(bar.menu, bar.buttons[static_cast<size_t>(lParam)].subMenu));
     }
     case WM_KEYDOWN:
       if (wParam == VK_F1 || wParam == VK_F2) {
         // A soft key that reaches the bar while its menu is open (sent rather
         // than posted) acts inside the open menu, which runs on this thread.
         if (softKeyInOpenMenu(window, static_cast<uint32_t>(wParam))) return 0;
-        if (bar && barTakesInput(window)) track(window, wParam == VK_F1 ? 0 : 1);
+        if (barTakesInput(window)) track(window, wParam == VK_F1 ? 0 : 1);
       }
       return 0;
     case WM_LBUTTONDOWN: {
-      if (!bar || !barTakesInput(window)) return 0;
+      if (!barTakesInput(window)) return 0;
       int32_t x = static_cast<int16_t>(lParam & 0xFFFF);
-      track(window, (bar->buttons.size() > 1 && x >= kScreenWidth / 2) ? 1 : 0);
+      track(window, (bar.buttons.size() > 1 && x >= kScreenWidth / 2) ? 1 : 0);
       return 0;
     }
     default:
-      break;
+      return DefWindowProc(window, msg, wParam, lParam);
   }
-  return DefWindowProc(window, msg, wParam, lParam);
 }
 
 }  // namespace
 
-WNDPROC menuBarClassProcedure() { return barProcedure; }
+WNDPROC menuBarClassProcedure() { return controlProcedure<MenuBar, handleBar>; }
 
 }  // namespace plat::ui
 

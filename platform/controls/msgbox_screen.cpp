@@ -135,45 +135,37 @@ void paintBox(HWND window, Box& box) {
   EndPaint(window, &ps);
 }
 
-LRESULT boxProcedure(HWND window, uint32_t msg, WPARAM wParam, LPARAM lParam) {
+std::unique_ptr<Box> makeBox(const CREATESTRUCT* cs) {
+  auto box = std::make_unique<Box>();
+  const auto* params = cs ? static_cast<const BoxParams*>(cs->lpCreateParams) : nullptr;
+  if (params && params->call) {
+    box->text = params->call->text;
+    box->caption = params->call->caption;
+    box->type = params->call->type;
+    box->textHeight = params->textHeight;
+    box->lineHeight = std::max<int32_t>(1, params->lineHeight);
+  }
+  return box;
+}
+
+LRESULT handleBox(HWND window, Box& box, uint32_t msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_CREATE: {
-      auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
-      auto* params = static_cast<const BoxParams*>(cs->lpCreateParams);
-      auto box = std::make_unique<Box>();
-      if (params && params->call) {
-        box->text = params->call->text;
-        box->caption = params->call->caption;
-        box->type = params->call->type;
-        box->textHeight = params->textHeight;
-        box->lineHeight = std::max<int32_t>(1, params->lineHeight);
-      }
-      attachControl(window, std::move(box));
-      return 0;
-    }
-    case WM_NCDESTROY:
-      detachControl(window);
-      return 0;
     case WM_ERASEBKGND:
       return 1;
     case WM_TIMER:
-      if (Box* box = controlOf<Box>(window); box && wParam == kPollTimer) {
+      if (wParam == kPollTimer) {
         if (int answer = host::takeScriptedAnswer()) {
-          box->answered = true;
-          box->result = answer;
+          box.answered = true;
+          box.result = answer;
         }
       }
       return 0;
     case WM_PAINT:
-      if (Box* box = controlOf<Box>(window)) {
-        paintBox(window, *box);
-        return 0;
-      }
-      break;
+      paintBox(window, box);
+      return 0;
     default:
-      break;
+      return DefWindowProc(window, msg, wParam, lParam);
   }
-  return DefWindowProc(window, msg, wParam, lParam);
 }
 
 bool answerKey(uint32_t vk) {
@@ -183,7 +175,7 @@ bool answerKey(uint32_t vk) {
 
 }  // namespace
 
-WNDPROC messageBoxClassProcedure() { return boxProcedure; }
+WNDPROC messageBoxClassProcedure() { return controlProcedure<Box, handleBox, makeBox>; }
 const char16_t* messageBoxClassName() { return kBoxClass; }
 
 int showMessageBox(const MessageBoxCall& call) {
