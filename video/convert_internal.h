@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "video/convert.h"
+
 namespace video::detail {
 
 // 13-bit fixed-point factors (1.169, 1.602, 0.816, 0.393, 2.025).
@@ -94,7 +96,7 @@ inline bool cropFrame(const uint8_t* luma, int32_t lumaStride, const uint8_t* cr
   // crop's converted area may end at the plane's last row.
   f->lumaRowBelow = crop == Crop::kTopLeft && f->height < height;
   f->chromaRowBelow = crop == Crop::kTopLeft && f->height < (height & ~1);
-  f->brightness = std::clamp(brightness, -1024, 1024);
+  f->brightness = std::clamp(brightness, -kBrightnessLimit, kBrightnessLimit);
   f->out = destination;
   return f->width >= 2 && f->height >= 2;
 }
