@@ -30,6 +30,7 @@ struct DirectForms {
   Converter rotated = ConvertRotatedDirect_C;
   Converter zoomed = ConvertZoomedDirect_C;
   Converter strips = ConvertRotatedStripsDirect_C;
+  Converter zoomedRotated = ConvertZoomedRotatedDirect_C;
 };
 
 const DirectForms& fastestForms() {
@@ -40,11 +41,13 @@ const DirectForms& fastestForms() {
       f.rotated = ConvertRotatedDirect_AVX2;
       f.zoomed = ConvertZoomedDirect_AVX2;
       f.strips = ConvertRotatedStripsDirect_AVX2;
+      f.zoomedRotated = ConvertZoomedRotatedDirect_AVX2;
     } else if (cpuHasSse2()) {
       f.plain = ConvertPlainDirect_SSE2;
       f.rotated = ConvertRotatedDirect_SSE2;
       f.zoomed = ConvertZoomedDirect_SSE2;
       f.strips = ConvertRotatedStripsDirect_SSE2;
+      f.zoomedRotated = ConvertZoomedRotatedDirect_SSE2;
     }
     return f;
   }();
@@ -102,7 +105,7 @@ void ConvertZoomedRotated(LVX_CONVERT_ARGS) {
                                  -1);
     return;
   }
-  ConvertZoomedRotatedDirect_C(LVX_PASS_ARGS);
+  directForms().zoomedRotated(LVX_PASS_ARGS);
 }
 
 }  // namespace video

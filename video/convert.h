@@ -75,6 +75,8 @@ void ConvertRotatedStripsDirect_SSE2(LVX_CONVERT_ARGS);
 void ConvertRotatedStripsDirect_AVX2(LVX_CONVERT_ARGS);
 void ConvertZoomedDirect_SSE2(LVX_CONVERT_ARGS);
 void ConvertZoomedDirect_AVX2(LVX_CONVERT_ARGS);
+void ConvertZoomedRotatedDirect_SSE2(LVX_CONVERT_ARGS);
+void ConvertZoomedRotatedDirect_AVX2(LVX_CONVERT_ARGS);
 
 bool cpuHasSse2();
 bool cpuHasAvx2();

@@ -1,4 +1,4 @@
-// SSE2 and AVX2 direct forms of the plain, rotated, strip and zoomed kinds. They compute the
+// SSE2 and AVX2 direct forms of the five kinds. They compute the
 // same 32-bit sums as the C forms (pmaddwd of luma and chroma against the
 // 13-bit factors) and shift them arithmetically, which equals the C forms'
 // truncating division once clamped: the two only differ for negative sums,
@@ -841,6 +841,76 @@ void rotatedStripsVector(const Frame& f, bool avx2) {
   }
 }
 
+// ------------------------------------------------------- zoomed rotated
+// Tiles of 8 source rows: the simple conversion of each row's run, turned
+// into columns, each pixel doubled along the output row and the row written
+// twice. Source column 0 is never written.
+
+__attribute__((target("sse2"))) inline __m128i simplePixels8Sse2(const uint8_t* y, const uint8_t* cr,
+                                                                 const uint8_t* cb, __m128i bias) {
+  const __m128i s = lumaLanesSse2(y, bias);
+  return clampPack565Sse2(_mm_add_epi16(s, chromaLanesSse2(cr)), _mm_add_epi16(s, _mm_set1_epi16(128)),
+                          _mm_add_epi16(s, chromaLanesSse2(cb)));
+}
+
+__attribute__((target("sse2"))) void zoomedRotatedTilesSse2(const Frame& f, int32_t rows) {
+  const __m128i bias = _mm_set1_epi16(static_cast<int16_t>(f.brightness - 144));
+  for (int32_t y = 0; y < rows; y += 8) {
+    if (y > rows - 8) y = rows - 8;
+    for (int32_t x = 0; x < f.width; x += 8) {
+      if (x > f.width - 8) x = f.width - 8;
+      __m128i r[8];
+      for (int i = 0; i < 8; ++i) {
+        const ptrdiff_t cOff = ((y + i) / 2) * f.cStride + x / 2;
+        r[i] = simplePixels8Sse2(f.y + (y + i) * f.yStride + x, f.cr + cOff, f.cb + cOff, bias);
+      }
+      transpose8x8Sse2(r);
+      for (int j = x == 0 ? 1 : 0; j < 8; ++j) {
+        uint16_t* o = f.out + 2 * (f.width - 1 - x - j) * f.pitch + 2 * y;
+        const __m128i lo = _mm_unpacklo_epi16(r[j], r[j]), hi = _mm_unpackhi_epi16(r[j], r[j]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), hi);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + f.pitch), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + f.pitch + 8), hi);
+      }
+    }
+  }
+}
+
+__attribute__((target("avx2"))) void zoomedRotatedTilesAvx2(const Frame& f, int32_t rows) {
+  const __m256i bias = _mm256_set1_epi16(static_cast<int16_t>(f.brightness - 144));
+  const __m256i k128 = _mm256_set1_epi16(128);
+  for (int32_t y = 0; y < rows; y += 8) {
+    if (y > rows - 8) y = rows - 8;
+    for (int32_t x = 0; x < f.width; x += 16) {
+      if (x > f.width - 16) x = f.width - 16;
+      __m256i r[8];
+      for (int i = 0; i < 8; ++i) {
+        const ptrdiff_t cOff = ((y + i) / 2) * f.cStride + x / 2;
+        const __m256i s = lumaLanesAvx2(f.y + (y + i) * f.yStride + x, bias);
+        r[i] = clampPack565Avx2(_mm256_add_epi16(s, chromaLanesAvx2(f.cr + cOff)),
+                                _mm256_add_epi16(s, k128),
+                                _mm256_add_epi16(s, chromaLanesAvx2(f.cb + cOff)));
+      }
+      transpose8x8TwiceAvx2(r);
+      for (int j = 0; j < 8; ++j) {
+        const __m256i lo = _mm256_unpacklo_epi16(r[j], r[j]), hi = _mm256_unpackhi_epi16(r[j], r[j]);
+        // Low halves: source column x + j; high halves: x + 8 + j.
+        const __m256i first = _mm256_permute2x128_si256(lo, hi, 0x20);
+        const __m256i second = _mm256_permute2x128_si256(lo, hi, 0x31);
+        if (x + j > 0) {
+          uint16_t* o = f.out + 2 * (f.width - 1 - x - j) * f.pitch + 2 * y;
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), first);
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + f.pitch), first);
+        }
+        uint16_t* o = f.out + 2 * (f.width - 9 - x - j) * f.pitch + 2 * y;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), second);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + f.pitch), second);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 void ConvertPlainDirect_SSE2(LVX_CONVERT_ARGS) {
@@ -935,6 +1005,32 @@ void ConvertRotatedStripsDirect_AVX2(LVX_CONVERT_ARGS) {
   rotatedStripsVector(f, true);
 }
 
+void ConvertZoomedRotatedDirect_SSE2(LVX_CONVERT_ARGS) {
+  Frame f;
+  if (!cropFrame(LVX_CROP_ARGS, Crop::kTopLeft, kZoomedRotatedMaxWidth, kZoomedRotatedMaxHeight,
+                 true, &f))
+    return;
+  const int32_t rows = blocksWithinPitch(f.height, f.pitch);
+  if (f.width < 8 || rows < 8) {
+    ConvertZoomedRotatedDirect_C(LVX_PASS_ARGS);
+    return;
+  }
+  zoomedRotatedTilesSse2(f, rows);
+}
+
+void ConvertZoomedRotatedDirect_AVX2(LVX_CONVERT_ARGS) {
+  Frame f;
+  if (!cropFrame(LVX_CROP_ARGS, Crop::kTopLeft, kZoomedRotatedMaxWidth, kZoomedRotatedMaxHeight,
+                 true, &f))
+    return;
+  const int32_t rows = blocksWithinPitch(f.height, f.pitch);
+  if (f.width < 16 || rows < 8) {
+    ConvertZoomedRotatedDirect_SSE2(LVX_PASS_ARGS);
+    return;
+  }
+  zoomedRotatedTilesAvx2(f, rows);
+}
+
 #else  // no vector forms on this processor: the C forms stand in.
 
 bool cpuHasSse2() { return false; }
@@ -944,6 +1040,8 @@ void ConvertPlainDirect_AVX2(LVX_CONVERT_ARGS) { ConvertPlainDirect_C(LVX_PASS_A
 void ConvertRotatedDirect_SSE2(LVX_CONVERT_ARGS) { ConvertRotatedDirect_C(LVX_PASS_ARGS); }
 void ConvertRotatedDirect_AVX2(LVX_CONVERT_ARGS) { ConvertRotatedDirect_C(LVX_PASS_ARGS); }
 void ConvertZoomedDirect_SSE2(LVX_CONVERT_ARGS) { ConvertZoomedDirect_C(LVX_PASS_ARGS); }
+void ConvertZoomedRotatedDirect_SSE2(LVX_CONVERT_ARGS) { ConvertZoomedRotatedDirect_C(LVX_PASS_ARGS); }
+void ConvertZoomedRotatedDirect_AVX2(LVX_CONVERT_ARGS) { ConvertZoomedRotatedDirect_C(LVX_PASS_ARGS); }
 void ConvertRotatedStripsDirect_SSE2(LVX_CONVERT_ARGS) { ConvertRotatedStripsDirect_C(LVX_PASS_ARGS); }
 void ConvertRotatedStripsDirect_AVX2(LVX_CONVERT_ARGS) { ConvertRotatedStripsDirect_C(LVX_PASS_ARGS); }
 void ConvertZoomedDirect_AVX2(LVX_CONVERT_ARGS) { ConvertZoomedDirect_C(LVX_PASS_ARGS); }

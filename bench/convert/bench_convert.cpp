@@ -204,6 +204,9 @@ int main(int argc, char** argv) {
        true},
       {&kZoomedRotated,
        {{"Direct/C", video::ConvertZoomedRotatedDirect_C, 0, false},
+        {"Direct/SSE2", video::ConvertZoomedRotatedDirect_SSE2, 0, false},
+        {"Direct/AVX2", video::ConvertZoomedRotatedDirect_AVX2, 0, true},
+        {"Direct", video::ConvertZoomedRotated, 0, false},
         {"Dithered", video::ConvertZoomedRotated, 1, false}},
        false},
   };
@@ -235,7 +238,7 @@ int main(int argc, char** argv) {
   auto mp = [](double r) { return r / 1e6; };
   std::printf("\n");
   for (const Size& size : kSizes)
-    for (const char* kind : {"Plain", "Rotated", "RotatedStrips", "Zoomed"})
+    for (const char* kind : {"Plain", "Rotated", "RotatedStrips", "Zoomed", "ZoomedRotated"})
       for (const char* isa : {"SSE2", "AVX2"}) {
         const double c = reporter.rate(std::string(kind) + "/Direct/C/" + size.name());
         const double v = reporter.rate(std::string(kind) + "/Direct/" + isa + "/" + size.name());

@@ -109,7 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
        video::ConvertRotatedStripsDithered},
       {video::ConvertZoomed, video::ConvertZoomedDirect_C, video::ConvertZoomedDirect_SSE2,
        video::ConvertZoomedDirect_AVX2, video::ConvertZoomedDithered},
-      {video::ConvertZoomedRotated, video::ConvertZoomedRotatedDirect_C, nullptr, nullptr,
+      {video::ConvertZoomedRotated, video::ConvertZoomedRotatedDirect_C,
+       video::ConvertZoomedRotatedDirect_SSE2, video::ConvertZoomedRotatedDirect_AVX2,
        video::ConvertZoomedRotatedDithered},
   };
   const Forms& f = forms[kind];

@@ -47,6 +47,8 @@ const Form kForms[] = {
     {"ZoomedKind", Kind::kZoomed, ConvertZoomed, false, false},
     {"ZoomedDithered", Kind::kZoomed, ConvertZoomed, true, false},
     {"ZoomedRotatedDirectC", Kind::kZoomedRotated, ConvertZoomedRotatedDirect_C, false, false},
+    {"ZoomedRotatedDirectSSE2", Kind::kZoomedRotated, ConvertZoomedRotatedDirect_SSE2, false, false},
+    {"ZoomedRotatedDirectAVX2", Kind::kZoomedRotated, ConvertZoomedRotatedDirect_AVX2, false, true},
     {"ZoomedRotatedKind", Kind::kZoomedRotated, ConvertZoomedRotated, false, false},
     {"ZoomedRotatedDithered", Kind::kZoomedRotated, ConvertZoomedRotated, true, false},
 };
@@ -525,6 +527,8 @@ TEST(ConvertVector, AgreesWithCOnRandomPlanes) {
       {"RotatedAVX2", ConvertRotatedDirect_C, ConvertRotatedDirect_AVX2, true, 220, 176, true, false},
       {"StripsSSE2", ConvertRotatedStripsDirect_C, ConvertRotatedStripsDirect_SSE2, false, 220, 176, true, false},
       {"StripsAVX2", ConvertRotatedStripsDirect_C, ConvertRotatedStripsDirect_AVX2, true, 220, 176, true, false},
+      {"ZoomedRotatedSSE2", ConvertZoomedRotatedDirect_C, ConvertZoomedRotatedDirect_SSE2, false, 110, 88, true, true},
+      {"ZoomedRotatedAVX2", ConvertZoomedRotatedDirect_C, ConvertZoomedRotatedDirect_AVX2, true, 110, 88, true, true},
       {"ZoomedSSE2", ConvertZoomedDirect_C, ConvertZoomedDirect_SSE2, false, 88, 110, false, true},
       {"ZoomedAVX2", ConvertZoomedDirect_C, ConvertZoomedDirect_AVX2, true, 88, 110, false, true},
   };
@@ -560,9 +564,9 @@ TEST(ConvertVector, AgreesWithCOnRandomPlanes) {
       Call c = call;
       // Zoomed rows are twice the cropped width: mostly a gap that leaves
       // room for them, sometimes one that cuts them.
-      if (p.zoomed && round % 4 != 0) c.rowGap += cw;
+      if (p.zoomed && round % 4 != 0) c.rowGap += p.rotated ? ch : cw;
       const int32_t pitch = (p.rotated ? ch : cw) + std::max(c.rowGap, 0);
-      const int32_t rows = p.zoomed ? 2 * ch : p.rotated ? cw : ch;
+      const int32_t rows = p.zoomed ? 2 * (p.rotated ? cw : ch) : p.rotated ? cw : ch;
       std::vector<uint16_t> a = convertInto(p.reference, pic, c, pitch, rows, 0x0F0F);
       std::vector<uint16_t> b = convertInto(p.vector, pic, c, pitch, rows, 0x0F0F);
       ASSERT_EQ(a, b) << p.name << " " << w << "x" << h << " gap " << c.rowGap
