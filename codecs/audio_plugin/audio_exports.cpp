@@ -160,10 +160,11 @@ LVX_EXPORT int32_t DecompressAudio(const uint8_t* input, int32_t length, uint8_t
     if (!p.ownEqualiser) {
       int channels = p.decoder->frameBytes() / 2;
       p.equaliser.configure(p.eq, p.decoder->outputRate(), channels);
-      p.equaliser.apply(reinterpret_cast<int16_t*>(output), n / p.decoder->frameBytes());
+      p.equaliser.apply(output, n / p.decoder->frameBytes());
     }
+  } else {
+    p.queue.clear();  // a remnant that can never be handed out must not stall the drain
   }
-  else p.queue.clear();  // a remnant that can never be handed out must not stall the drain
   *produced = n;
   *position = toPosition(p.lastPosition);
   return p.queue.empty() ? kAudioAllInputUsed : 0;

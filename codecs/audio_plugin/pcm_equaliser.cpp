@@ -40,11 +40,14 @@ void PcmEqualiser::configure(const Equaliser& eq, int rate, int channels) {
 
 void PcmEqualiser::reset() { std::memset(state_, 0, sizeof state_); }
 
-void PcmEqualiser::apply(int16_t* samples, int frames) {
+void PcmEqualiser::apply(uint8_t* pcm, int frames) {
   if (count_ == 0) return;
   for (int i = 0; i < frames; ++i) {
     for (int c = 0; c < channels_; ++c) {
-      double x = samples[i * channels_ + c];
+      uint8_t* at = pcm + 2 * (i * channels_ + c);
+      int16_t sample;
+      std::memcpy(&sample, at, 2);
+      double x = sample;
       for (int k = 0; k < count_; ++k) {
         const Biquad& f = bands_[active_[k]];
         double* s = state_[c][active_[k]];
@@ -54,7 +57,8 @@ void PcmEqualiser::apply(int16_t* samples, int frames) {
         s[1] = f.b2 * x - f.a2 * y;
         x = y;
       }
-      samples[i * channels_ + c] = static_cast<int16_t>(std::clamp(std::lrint(x), -32768L, 32767L));
+      sample = static_cast<int16_t>(std::clamp(std::lrint(x), -32768L, 32767L));
+      std::memcpy(at, &sample, 2);
     }
   }
 }

@@ -13,7 +13,8 @@ class PcmEqualiser {
  public:
   void configure(const Equaliser& eq, int rate, int channels);
   void reset();  // forgets the filters' history (a seek)
-  void apply(int16_t* samples, int frames);
+  // pcm: interleaved native 16-bit samples at any alignment.
+  void apply(uint8_t* pcm, int frames);
 
  private:
   struct Biquad {
