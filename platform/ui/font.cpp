@@ -28,6 +28,10 @@ std::mutex& fontLock() {
 namespace {
 
 constexpr int32_t kDefaultEmPixels = 12;
+// Text placed this far out, or longer than this, is refused: the pen
+// positions stay far from the ends of 32 bits.
+constexpr int32_t kFarAway = 1 << 24;
+constexpr uint32_t kLongestRun = 1 << 16;
 constexpr int32_t kMaxEmPixels = 400;
 
 FT_Library library() {
@@ -286,6 +290,7 @@ bool ExtTextOut(HDC dc, int32_t x, int32_t y, uint32_t options, const RECT* rect
                 const char16_t* text, uint32_t count, const int32_t* dx) {
   DeviceContext* d = liveDC(dc);
   if (!d || (!text && count > 0)) return false;
+  if (x > kFarAway || x < -kFarAway || y > kFarAway || y < -kFarAway || count > kLongestRun) return false;
   Font* f = currentFont(d);
   ScreenGuard guard(d->surface->screen);
   if ((options & ETO_OPAQUE) && rect) {
@@ -401,6 +406,8 @@ std::vector<Line> layout(Font* f, const std::u32string& text, uint32_t format, i
 int DrawText(HDC dc, const char16_t* text, int count, RECT* rect, uint32_t format) {
   DeviceContext* d = liveDC(dc);
   if (!d || !rect || !text) return 0;
+  for (int32_t v : {rect->left, rect->top, rect->right, rect->bottom})
+    if (v > kFarAway || v < -kFarAway) return 0;
   size_t length = count < 0 ? wlen(text) : static_cast<size_t>(count);
   Font* f = currentFont(d);
   ScreenGuard guard(!(format & DT_CALCRECT) && d->surface->screen);

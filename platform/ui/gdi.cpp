@@ -398,6 +398,10 @@ bool copyBlock(HDC destination, int32_t x, int32_t y, int32_t width, int32_t hei
   DeviceContext* s = liveDC(source);
   if (!d || !s || rop != SRCCOPY) return false;
   if (width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0) return width == 0 || height == 0;
+  // Far outside any surface: refused before the sums below could overflow.
+  constexpr int32_t kFar = 1 << 24;
+  for (int32_t v : {x, y, width, height, sourceX, sourceY, sourceWidth, sourceHeight})
+    if (v > kFar || v < -kFar) return false;
   ScreenGuard guard(d->surface->screen || s->surface->screen);
   Bitmap* src = s->surface;
   Bitmap* dst = d->surface;
@@ -479,8 +483,9 @@ bool StretchBlt(HDC destination, int32_t x, int32_t y, int32_t width, int32_t he
 COLORREF GetPixel(HDC dc, int32_t x, int32_t y) {
   DeviceContext* d = liveDC(dc);
   if (!d) return CLR_INVALID;
-  int32_t sx = x + d->originX, sy = y + d->originY;
-  if (sx < 0 || sy < 0 || sx >= d->surface->width || sy >= d->surface->height) return CLR_INVALID;
+  int64_t sx64 = int64_t{x} + d->originX, sy64 = int64_t{y} + d->originY;
+  if (sx64 < 0 || sy64 < 0 || sx64 >= d->surface->width || sy64 >= d->surface->height) return CLR_INVALID;
+  int32_t sx = static_cast<int32_t>(sx64), sy = static_cast<int32_t>(sy64);
   if (!inClip(d, sx, sy)) return CLR_INVALID;
   ScreenGuard guard(d->surface->screen);
   return d->surface->get(sx, sy);
@@ -489,8 +494,9 @@ COLORREF GetPixel(HDC dc, int32_t x, int32_t y) {
 COLORREF SetPixel(HDC dc, int32_t x, int32_t y, COLORREF color) {
   DeviceContext* d = liveDC(dc);
   if (!d) return CLR_INVALID;
-  int32_t sx = x + d->originX, sy = y + d->originY;
-  if (sx < 0 || sy < 0 || sx >= d->surface->width || sy >= d->surface->height) return CLR_INVALID;
+  int64_t sx64 = int64_t{x} + d->originX, sy64 = int64_t{y} + d->originY;
+  if (sx64 < 0 || sy64 < 0 || sx64 >= d->surface->width || sy64 >= d->surface->height) return CLR_INVALID;
+  int32_t sx = static_cast<int32_t>(sx64), sy = static_cast<int32_t>(sy64);
   if (!inClip(d, sx, sy)) return CLR_INVALID;
   ScreenGuard guard(d->surface->screen);
   d->surface->set(sx, sy, color);

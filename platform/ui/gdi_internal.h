@@ -138,13 +138,16 @@ Font* currentFont(DeviceContext* dc);
 // rectangle that lies inside the context's clipping.
 template <typename F>
 void forEachClipped(DeviceContext* dc, RECT logical, F&& f) {
-  RECT r{logical.left + dc->originX, logical.top + dc->originY, logical.right + dc->originX,
-         logical.bottom + dc->originY};
+  // In 64 bits, so rectangles near the ends of the 32-bit range cannot wrap.
+  int64_t left = int64_t{logical.left} + dc->originX, top = int64_t{logical.top} + dc->originY;
+  int64_t right = int64_t{logical.right} + dc->originX, bottom = int64_t{logical.bottom} + dc->originY;
   for (const RECT& c : dc->clip) {
-    int32_t l = r.left > c.left ? r.left : c.left;
-    int32_t t = r.top > c.top ? r.top : c.top;
-    int32_t rt = r.right < c.right ? r.right : c.right;
-    int32_t b = r.bottom < c.bottom ? r.bottom : c.bottom;
+    int64_t l64 = left > c.left ? left : c.left, t64 = top > c.top ? top : c.top;
+    int64_t r64 = right < c.right ? right : c.right, b64 = bottom < c.bottom ? bottom : c.bottom;
+    if (l64 >= r64 || t64 >= b64) continue;
+    // Now inside the clipping rectangle, so within 32 bits.
+    int32_t l = static_cast<int32_t>(l64), t = static_cast<int32_t>(t64);
+    int32_t rt = static_cast<int32_t>(r64), b = static_cast<int32_t>(b64);
     for (int32_t y = t; y < b; ++y)
       for (int32_t x = l; x < rt; ++x) f(x, y);
   }

@@ -165,6 +165,31 @@ TEST_F(GdiTest, BlitPastTheScreenEdgeIsClipped) {
   ReleaseDC(nullptr, screen);
 }
 
+TEST_F(GdiTest, CopiesFarOutsideAreRefused) {
+  std::vector<uint16_t> pixels(4, 0x07E0);
+  Memory m(2, 2, pixels.data());
+  HDC screen = GetDC(nullptr);
+  EXPECT_FALSE(BitBlt(screen, 0x7FFFFFF0, 0, 100, 100, m.dc, 0, 0, SRCCOPY));
+  EXPECT_FALSE(StretchBlt(screen, 0, 0, 176, 220, m.dc, -0x7FFFFFF0, 0, 0x7FFFFFFF, 2, SRCCOPY));
+  EXPECT_EQ(GetPixel(screen, 0, 0), RGB(0, 0, 0));
+  ReleaseDC(nullptr, screen);
+}
+
+TEST_F(GdiTest, FillsAndTextAtTheEndsOfTheRangeDrawNothing) {
+  HDC screen = GetDC(nullptr);
+  HBRUSH b = CreateSolidBrush(kRed);
+  RECT farRight{0x7FFFFF00, 0, 0x7FFFFFFF, 10};
+  RECT wraps{-0x7FFFFFFF, 0, -0x7FFFFF00, 10};
+  FillRect(screen, &farRight, b);
+  FillRect(screen, &wraps, b);
+  ExtTextOut(screen, 0x7FFFFFF0, 0, 0, nullptr, u"WWWW", 4, nullptr);
+  RECT text{0x7FFFFF00, 0, 0x7FFFFFFF, 20};
+  DrawText(screen, u"WWWW", -1, &text, DT_SINGLELINE);
+  DeleteObject(b);
+  ReleaseDC(nullptr, screen);
+  for (uint16_t p : ui::snapshotScreen()) ASSERT_EQ(p, 0);
+}
+
 TEST_F(GdiTest, OverlappingCopyWithinOneSurface) {
   std::vector<uint16_t> pixels(8);
   for (int i = 0; i < 8; ++i) pixels[i] = static_cast<uint16_t>(i + 1);
