@@ -86,6 +86,7 @@ TEST(HostOptions, ValuesAreRead) {
 // closing ends the program with code 7.
 int digitKeys = 0;
 int answered = 0;
+WString typed;
 std::vector<POINT> taps;
 WString commandLineSeen;
 
@@ -115,6 +116,9 @@ LRESULT sessionProc(HWND w, uint32_t msg, WPARAM wp, LPARAM lp) {
         ++digitKeys;
         InvalidateRect(w, nullptr, true);
       }
+      return 0;
+    case WM_CHAR:
+      if (wp < u'0' || wp > u'9') typed += static_cast<char16_t>(wp);
       return 0;
     case WM_LBUTTONUP:
       taps.push_back(POINT{static_cast<int16_t>(lp & 0xFFFF), static_cast<int16_t>((lp >> 16) & 0xFFFF)});
@@ -166,6 +170,7 @@ class HeadlessTest : public UiTest {};
 TEST_F(HeadlessTest, ScriptedSessionGivesTheExactScreenshot) {
   digitKeys = 0;
   answered = 0;
+  typed.clear();
   taps.clear();
   std::string script = tempPath("session.txt"), shot = tempPath("shot.png"), log = tempPath("log.txt");
   {
@@ -178,6 +183,7 @@ TEST_F(HeadlessTest, ScriptedSessionGivesTheExactScreenshot) {
            "move 101 151\n"
            "release 120 160\n"
            "command 40001\n"
+           "type Hi there\n"
            "answer cancel\n"
            "command 40002\n"
            "\n"
@@ -193,6 +199,7 @@ TEST_F(HeadlessTest, ScriptedSessionGivesTheExactScreenshot) {
   EXPECT_EQ(code, 7);
   EXPECT_EQ(commandLineSeen, u"clip.avi");
   EXPECT_EQ(digitKeys, 1);
+  EXPECT_EQ(typed, u"Hi there");
   EXPECT_EQ(answered, 2) << "the queued answer (Cancel) did not answer the box";
   EXPECT_NE(slurp(log).find("[MessageBox] Session: Hello from the script"), std::string::npos) << slurp(log);
 
