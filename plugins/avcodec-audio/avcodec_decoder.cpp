@@ -151,6 +151,8 @@ class AvcodecDecoder final : public lvxaudio::Decoder {
 
   int32_t probe(const uint8_t* in, int32_t length, int32_t requestedRate,
                 lvxaudio::Header* header, const lvxaudio::TagOut&, int32_t* skipped) override {
+    // The refused-format retry asks once and decodes whatever the answer.
+    if (requestedRate > 0) outRate_ = requestedRate;
     if (!ready_) {
       const size_t len = static_cast<size_t>(length);
       size_t p = 0;

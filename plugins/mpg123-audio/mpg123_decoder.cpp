@@ -90,6 +90,8 @@ class Mpg123Decoder final : public lvxaudio::Decoder {
                 lvxaudio::Header* header, const lvxaudio::TagOut& tags,
                 int32_t* skipped) override {
     const size_t len = static_cast<size_t>(length);
+    // The refused-format retry asks once and decodes whatever the answer.
+    if (requestedRate > 0) outRate_ = requestedRate;
     size_t p = 0;
     if (tagLeft_ > 0) p = takeTag(in, len);
     while (p + kSearch <= len) {
