@@ -104,6 +104,31 @@ TEST_F(Audio, AudioThatEndsBeforeTheVideoEndsBoth) {
   EXPECT_EQ(audio.bytesWritten.load(), kSecondOfPcm - 8192);
 }
 
+TEST_F(Audio, SoundLongerThanThePicturePlaysOutAndCanBePausedMeanwhile) {
+  // A decoder without a bit rate: the clock spreads the 50 frames over two
+  // seconds of its output, and its output goes on for about five more.
+  fakedecoder::counters().bitrate = 0;
+  testreader::Config c = withSound(fakedecoder::kTag, 6);
+  c.frameCount = 50;
+  useNullAudio(false);
+  plat::clock::setScale(4);
+  openItem(c);
+  ASSERT_TRUE(pumpUntil([] { return testreader::currentFrame() == 50 && playback.loopRunning.load() == 0; }));
+  // The sound's clock runs on past the last frame.
+  ASSERT_TRUE(pumpUntil([] { return playback.counters.dueFrame.load() > 60; }));
+  ASSERT_TRUE(engine::playing());
+  int64_t written = audio.bytesWritten.load();
+  // Pausing while only the sound plays returns: there is no loop left to
+  // catch up with the clock.
+  engine::togglePause();
+  EXPECT_EQ(playback.paused.load(), 1);
+  engine::togglePause();
+  ASSERT_TRUE(waitForEnd());
+  EXPECT_EQ(playback.endReached.load(), 1);
+  EXPECT_GT(audio.bytesWritten.load(), written);
+  EXPECT_EQ(testreader::calls().audioDelivered, 6 * kSecondOfPcm);
+}
+
 TEST_F(Audio, AudioOnlyItemPlaysToItsEnd) {
   testreader::Config c = withSound();
   c.frameCount = 0;
