@@ -170,12 +170,13 @@ HANDLE OpenEvent(DWORD, BOOL, const char16_t* name) {
   return it->second;
 }
 
+// Wakes the waiters while holding the object's lock: a waiter that returns
+// may close the last handle at once, and the object must not be touched after
+// the lock is given up.
 static BOOL setSignal(HANDLE event, bool on) {
   if (!event || event->kind != KernelObject::Kind::Event) return 0;
-  {
-    std::lock_guard<std::mutex> held(event->lock);
-    event->signalled = on;
-  }
+  std::lock_guard<std::mutex> held(event->lock);
+  event->signalled = on;
   if (on) event->changed.notify_all();
   return 1;
 }
@@ -201,13 +202,11 @@ HANDLE CreateMutex(void*, BOOL initialOwner, const char16_t* name) {
 
 BOOL ReleaseMutex(HANDLE mutex) {
   if (!mutex || mutex->kind != KernelObject::Kind::Mutex) return 0;
-  {
-    std::lock_guard<std::mutex> held(mutex->lock);
-    if (mutex->owner != GetCurrentThreadId()) return 0;
-    if (--mutex->recursion > 0) return 1;
-    mutex->owner = 0;
-  }
-  mutex->changed.notify_all();
+  std::lock_guard<std::mutex> held(mutex->lock);
+  if (mutex->owner != GetCurrentThreadId()) return 0;
+  if (--mutex->recursion > 0) return 1;
+  mutex->owner = 0;
+  mutex->changed.notify_all();  // under the lock, as in setSignal
   return 1;
 }
 

@@ -252,6 +252,20 @@ TEST_F(Threads, ANamedObjectIsFullyMadeBeforeOthersCanOpenIt) {
   EXPECT_EQ(stolen.load(), 0);
 }
 
+TEST_F(Threads, AWaiterMayCloseTheEventAsSoonAsItIsSet) {
+  // The waiter holds the only handle and closes it the moment its wait ends,
+  // while SetEvent may still be on its way out.
+  for (int i = 0; i < 2000; ++i) {
+    HANDLE e = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    std::thread waiter([e] {
+      EXPECT_EQ(WaitForSingleObject(e, INFINITE), WAIT_OBJECT_0);
+      CloseHandle(e);
+    });
+    EXPECT_TRUE(SetEvent(e));
+    waiter.join();
+  }
+}
+
 TEST_F(Threads, MismatchedKindsByNameAreRefused) {
   HANDLE m = CreateMutex(nullptr, FALSE, u"shared");
   EXPECT_EQ(CreateEvent(nullptr, TRUE, FALSE, u"shared"), nullptr);
