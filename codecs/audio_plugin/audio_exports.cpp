@@ -151,8 +151,16 @@ LVX_EXPORT int32_t DecompressAudio(const uint8_t* input, int32_t length, uint8_t
   if (!p.open || output == nullptr || produced == nullptr || position == nullptr)
     return kAudioNothingConsumed;
   p.claim();
-  if (input != nullptr && length > 0 && !p.decoder->feed(input, length, p.queue))
-    return kAudioNothingConsumed;
+  if (input != nullptr && length > 0) {
+    if (!p.decoder->feed(input, length, p.queue)) return kAudioNothingConsumed;
+    // Decoded samples go out only through the calls without input: the
+    // player drops the first block of a drain at the start and after a
+    // seek, and that block must be the first one, so that what is dropped
+    // is the stream's head (or the decoder's resynchronisation), not a hole
+    // after it.
+    *position = toPosition(p.lastPosition);
+    return p.queue.empty() ? kAudioAllInputUsed : 0;
+  }
   int64_t at = 0;
   int32_t n = p.queue.take(output, capacity, p.decoder->frameBytes(), &at);
   if (n > 0) {

@@ -17,10 +17,11 @@
 //   session another thread had been decoding (it ended without "Exit")
 //   starts a new session.
 // - Every export takes one lock, since that call comes from another thread.
-// - "DecompressAudio" always consumes its whole input and hands out at most
-//   the capacity per call; what does not fit waits in the PCM queue and is
-//   given out by the following calls without input (result 0 while more is
-//   waiting, 0x8000 once the queue is empty).
+// - "DecompressAudio" always consumes its whole input and decodes it into
+//   the PCM queue; the calls without input that follow hand it out, at most
+//   the capacity each (result 0 while more is waiting, 0x8000 once the
+//   queue is empty). A call with input hands out nothing, so the block the
+//   player drops at the start and after a seek is the first decoded one.
 #include <cstdint>
 #include <memory>
 

@@ -278,3 +278,20 @@ TEST_F(Mpg123Plugin, BadInputGivesDefinedResults) {
 }
 
 }  // namespace
+
+namespace {
+
+// The player drops the first block of the first drain: with a plug-in that
+// is the stream's first 4800 bytes, and what follows is continuous.
+TEST_F(Mpg123Plugin, TheDroppedFirstBlockIsTheStreamsHead) {
+  std::string path = media.make("head.mp3", kTwoTones + "-c:a libmp3lame -b:a 128k");
+  std::vector<uint8_t> expected = toolOutput("mpg123 -q -s '" + path + "'");
+  auto e = bind(85);
+  DriveOptions o;
+  o.dropFirstBlock = true;
+  auto r = driveAudio(e, lvxtest::readFile(path), o);
+  ASSERT_EQ(r.pcm.size(), expected.size() - kAudioOutputCapacity);
+  EXPECT_TRUE(std::equal(r.pcm.begin(), r.pcm.end(), expected.begin() + kAudioOutputCapacity));
+}
+
+}  // namespace
