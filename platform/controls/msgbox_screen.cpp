@@ -173,6 +173,40 @@ bool answerKey(uint32_t vk) {
          vk == VK_SPACE;
 }
 
+void answer(Box& box) {
+  box.answered = true;
+  box.result = IDOK;
+}
+
+// A key pressed while the box is up: the answer keys answer OK, Up and Down
+// scroll a text longer than the box by a line.
+void boxKey(HWND window, Box& box, uint32_t vk) {
+  if (answerKey(vk)) {
+    answer(box);
+    return;
+  }
+  if (vk != VK_UP && vk != VK_DOWN) return;
+  RECT client{};
+  GetClientRect(window, &client);
+  RECT text = textRect(box.type, client.bottom);
+  int32_t most = std::max(0, box.textHeight - (text.bottom - text.top));
+  int32_t step = vk == VK_DOWN ? box.lineHeight : -box.lineHeight;
+  int32_t scroll = std::clamp(box.scroll + step, 0, most);
+  if (scroll == box.scroll) return;
+  box.scroll = scroll;
+  InvalidateRect(window, nullptr, false);
+}
+
+// The stylus lifted while the box is up: on OK it answers.
+void boxTap(HWND window, Box& box, const MSG& msg) {
+  POINT p = stylusScreenPoint(msg);
+  ScreenToClient(window, &p);
+  RECT client{};
+  GetClientRect(window, &client);
+  RECT ok = buttonRect(client.bottom);
+  if (p.x >= ok.left && p.x < ok.right && p.y >= ok.top && p.y < ok.bottom) answer(box);
+}
+
 }  // namespace
 
 WNDPROC messageBoxClassProcedure() { return controlProcedure<Box, handleBox, makeBox>; }
@@ -208,39 +242,14 @@ int showMessageBox(const MessageBoxCall& call) {
         [&](const MSG& msg) {
           Box* box = controlOf<Box>(window);
           if (!box) return false;
+          // The box is modal: every key and tap is its own, answering or not.
           if (isKeyMessage(msg.message)) {
-            if (msg.message != WM_KEYDOWN) return true;
-            auto vk = static_cast<uint32_t>(msg.wParam);
-            if (answerKey(vk)) {
-              box->answered = true;
-              box->result = IDOK;
-            } else if (vk == VK_UP || vk == VK_DOWN) {
-              RECT client{};
-              GetClientRect(window, &client);
-              RECT text = textRect(box->type, client.bottom);
-              int32_t most = std::max(0, box->textHeight - (text.bottom - text.top));
-              int32_t step = vk == VK_DOWN ? box->lineHeight : -box->lineHeight;
-              int32_t scroll = std::clamp(box->scroll + step, 0, most);
-              if (scroll != box->scroll) {
-                box->scroll = scroll;
-                InvalidateRect(window, nullptr, false);
-              }
-            }
+            if (msg.message == WM_KEYDOWN) boxKey(window, *box, static_cast<uint32_t>(msg.wParam));
             return true;
           }
           if (isStylusMessage(msg.message)) {
-            if (msg.message == WM_LBUTTONUP) {
-              POINT p = stylusScreenPoint(msg);
-              ScreenToClient(window, &p);
-              RECT client{};
-              GetClientRect(window, &client);
-              RECT ok = buttonRect(client.bottom);
-              if (p.x >= ok.left && p.x < ok.right && p.y >= ok.top && p.y < ok.bottom) {
-                box->answered = true;
-                box->result = IDOK;
-              }
-            }
-            return true;  // the box is modal: taps elsewhere do nothing
+            if (msg.message == WM_LBUTTONUP) boxTap(window, *box, msg);
+            return true;
           }
           return false;
         });
