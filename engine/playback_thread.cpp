@@ -44,27 +44,26 @@ int32_t present(const uint8_t* frame, int32_t size, uint16_t* destination, int32
   return shown;
 }
 
-// Consumes one frame, or two when far behind, without showing them.
-void skipFrames() {
+// Consumes one frame, or two when far behind, without showing them. Returns
+// how far the loop's frame number moves on: the frames consumed (a frame
+// that did not come counts as one).
+int32_t skipFrames() {
   video::PlaybackCounters& c = counters();
   int32_t size = 0, key = 0;
   const uint8_t* frame = readNextFrame(1, &size, &key);
   if (!frame) {
     c.droppedFrames.fetch_add(1, kRelaxed);
-    c.nextFrame.fetch_sub(1, kAcqRel);
-    return;
+    return 1;
   }
   present(frame, size, nullptr, 0, 0, key);
   c.droppedFrames.fetch_add(1, kRelaxed);
-  if (codecs::decoders.skipTwo.load(kAcquire) == 0) {
-    c.nextFrame.fetch_sub(1, kAcqRel);
-    return;
-  }
+  if (codecs::decoders.skipTwo.load(kAcquire) == 0) return 1;
   frame = readNextFrame(1, &size, &key);
   if (frame) {
     present(frame, size, nullptr, 0, 0, key);
     c.droppedFrames.fetch_add(1, kRelaxed);
   }
+  return 2;
 }
 
 // One pass for a frame that is due: read it and show it (or decode it only).
@@ -108,20 +107,20 @@ void frameLoop(MediaInfo* info, const Events& events, bool withAudio) {
     if (flag(playback.stopRequested)) break;
     runClock();
     int16_t lag = lagOf(c.dueFrame.load(kAcquire), c.nextFrame.load(kAcquire));
+    // The frame number moves by its net step only: the window thread reads
+    // it (pause, resume, seek) and must never see a passing value.
     switch (paceFor(lag, settings().maxLag)) {
       case Pace::OnTime:
         showDueFrame(lag, &lastDestination);
+        c.nextFrame.fetch_add(1, kAcqRel);
         break;
       case Pace::Late:
-        skipFrames();
-        c.nextFrame.fetch_add(1, kAcqRel);
+        c.nextFrame.fetch_add(skipFrames(), kAcqRel);
         break;
       case Pace::Early:
         waitWhileEarly(events, withAudio, lastDestination);
-        c.nextFrame.fetch_sub(1, kAcqRel);
         break;
     }
-    c.nextFrame.fetch_add(1, kAcqRel);
   }
   setFlag(playback.loopRunning, false);
 }

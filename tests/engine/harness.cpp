@@ -82,7 +82,10 @@ engine::UiOps recordingUiOps() {
   };
   ops.LayOutPicture = [] { ui().add("LayOutPicture"); };
   ops.LayOutLists = [] { ui().add("LayOutLists"); };
-  ops.ShowBars = [](bool shown) { ui().add(shown ? "ShowBars 1" : "ShowBars 0"); };
+  ops.ShowBars = [](bool shown) {
+    ui().showBarsThread = plat::GetCurrentThreadId();
+    ui().add(shown ? "ShowBars 1" : "ShowBars 0");
+  };
   ops.Repaint = [](bool whole) { ui().add(whole ? "Repaint 1" : "Repaint 0"); };
   ops.originOffset = [] { return int32_t{176} * ui().pictureTop.load(); };
   ops.rowGap = [] { return int32_t{0}; };

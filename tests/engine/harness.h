@@ -37,6 +37,7 @@ struct UiRecord {
   std::atomic<bool> ffwdPushed{false};
   std::atomic<bool> fullScreen{false};
   std::atomic<uint32_t> updateTitleThread{0};
+  std::atomic<uint32_t> showBarsThread{0};
   // The layout the fake reports: the picture's top row on the screen.
   std::atomic<int16_t> pictureTop{10};
   void add(std::string call);

@@ -190,6 +190,22 @@ TEST_F(Transport, FastForwardEndInFullScreenClearsTheButtonWithoutDrawing) {
   EXPECT_EQ(calls, (std::vector<std::string>{"ClearPushed FFWDButton"}));
 }
 
+TEST_F(Transport, StopDuringFastForwardShowsTheBarsThroughTheWindowThread) {
+  startVideo();
+  engine::fastForwardCommand();
+  ASSERT_EQ(playback.fastForward.load(), 1);
+  ui().take();
+  ui().showBarsThread = 0;
+  // The playback thread's end shows the bars while this thread waits in
+  // the stop: the call is posted, so the stop returns.
+  engine::stopOrStart(window);
+  EXPECT_FALSE(engine::playing());
+  EXPECT_FALSE(ui().has("ShowBars 1"));
+  ASSERT_TRUE(pumpUntil([] { return ui().has("ShowBars 1"); }));
+  EXPECT_EQ(ui().showBarsThread.load(), plat::GetCurrentThreadId());
+  EXPECT_EQ(playback.fastForward.load(), 0);
+}
+
 TEST_F(Transport, PlayPauseDoesNothingWhileTransportIsBusy) {
   startVideo();
   playback.transportBusy = 1;
