@@ -29,7 +29,8 @@ constexpr uint32_t NM_SETFOCUS = static_cast<uint32_t>(-7);
 constexpr uint32_t NM_KILLFOCUS = static_cast<uint32_t>(-8);
 
 // NM_CLICK and NM_RETURN from a list view: the item index (-1 beside the
-// items) is the 32-bit value right after the header.
+// items) is the 32-bit value right after the header. NM_CLICK comes when the
+// stylus lifts and names the item pressed, where it is by then (-1 if gone).
 struct NMITEMACTIVATE {
   NMHDR hdr;
   int32_t iItem;
@@ -126,7 +127,7 @@ constexpr uint32_t LVM_GETITEMW = LVM_FIRST + 75;         // 0, LVITEM* -> 1 / 0
 constexpr uint32_t LVM_SETITEMW = LVM_FIRST + 76;         // 0, LVITEM* -> 1 / 0
 constexpr uint32_t LVM_INSERTITEMW = LVM_FIRST + 77;      // 0, LVITEM* -> index / -1
 constexpr uint32_t LVM_INSERTCOLUMNW = LVM_FIRST + 97;    // index, LVCOLUMN* -> index / -1
-constexpr uint32_t LVM_GETITEMTEXTW = LVM_FIRST + 115;    // index, LVITEM* -> length
+constexpr uint32_t LVM_GETITEMTEXTW = LVM_FIRST + 115;    // index, LVITEM* -> units copied
 constexpr uint32_t LVM_SETITEMTEXTW = LVM_FIRST + 116;    // index, LVITEM* -> 1 / 0
 
 // Geometry of the list view's look, for callers that size things to it.
