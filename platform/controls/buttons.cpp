@@ -30,6 +30,13 @@ bool insideClient(HWND window, LPARAM lParam) {
   return x >= c.left && x < c.right && y >= c.top && y < c.bottom;
 }
 
+// The text is kept by the window; the control shows the new one.
+LRESULT setTextAndRedraw(HWND window, WPARAM wParam, LPARAM lParam) {
+  LRESULT r = DefWindowProc(window, WM_SETTEXT, wParam, lParam);
+  InvalidateRect(window, nullptr, false);
+  return r;
+}
+
 // ---------------------------------------------------------------------------
 // BUTTON
 
@@ -114,11 +121,8 @@ LRESULT handleButton(HWND window, Button& b, uint32_t msg, WPARAM wParam, LPARAM
       InvalidateRect(window, nullptr, false);
       if (insideClient(window, lParam)) click(window, b);
       return 0;
-    case WM_SETTEXT: {
-      LRESULT r = DefWindowProc(window, msg, wParam, lParam);
-      InvalidateRect(window, nullptr, false);
-      return r;
-    }
+    case WM_SETTEXT:
+      return setTextAndRedraw(window, wParam, lParam);
     default:
       return DefWindowProc(window, msg, wParam, lParam);
   }
@@ -169,11 +173,8 @@ LRESULT handleEdit(HWND window, Edit& e, uint32_t msg, WPARAM wParam, LPARAM lPa
       e.limit = wParam ? static_cast<size_t>(wParam) : 255;
       return 0;
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(GetWindowText(window).size());
-    case WM_SETTEXT: {
-      LRESULT r = DefWindowProc(window, msg, wParam, lParam);
-      InvalidateRect(window, nullptr, false);
-      return r;
-    }
+    case WM_SETTEXT:
+      return setTextAndRedraw(window, wParam, lParam);
     case WM_CHAR: {
       if (!IsWindowEnabled(window)) return 0;
       auto ch = static_cast<char16_t>(wParam);
@@ -224,11 +225,8 @@ LRESULT staticProcedure(HWND window, uint32_t msg, WPARAM wParam, LPARAM lParam)
       return 0;
     }
     case WM_ERASEBKGND: return 1;
-    case WM_SETTEXT: {
-      LRESULT r = DefWindowProc(window, msg, wParam, lParam);
-      InvalidateRect(window, nullptr, false);
-      return r;
-    }
+    case WM_SETTEXT:
+      return setTextAndRedraw(window, wParam, lParam);
     default:
       return DefWindowProc(window, msg, wParam, lParam);
   }
