@@ -1,6 +1,8 @@
 // The two input-layer plug-ins, loaded by name from the program folder as the
 // reader loads them: the plain layer's results, and the caching layer giving
 // exactly what the plain layer gives for any sequence of reads and seeks.
+#include <unistd.h>
+
 #include <cstdio>
 #include <random>
 #include <string>
@@ -133,6 +135,32 @@ TEST_F(InputLayers, TheCacheGivesExactlyWhatThePlainLayerGives) {
     }
     plain.close();
     cached.close();
+  }
+}
+
+// A file cut short while it is open (a recording being replaced, a card
+// pulled): both layers deliver what is still there and then nothing, and a
+// read past the new end returns instead of waiting for bytes that never come.
+TEST_F(InputLayers, AFileThatShrinksWhileOpenEndsWhereItsDataEnds) {
+  const auto bytes = noise(1 << 20, 4);
+  const std::u16string path = makeFile(bytes);
+  const std::string host = plat::toUtf8(path);
+  for (const char16_t* name : {u"InputMedia.dll", u"InputMediaCache.dll"}) {
+    SCOPED_TRACE(plat::toUtf8(name));
+    ASSERT_EQ(truncate(host.c_str(), 1 << 20), 0);
+    Layer layer(name);
+    ASSERT_TRUE(layer.complete());
+    ASSERT_EQ(layer.open(path.c_str(), 0, 0, 4000000, 65536), 1 << 20);
+    std::vector<uint8_t> buffer(8192);
+    ASSERT_EQ(layer.read(buffer.data(), 1000), 1000);
+    ASSERT_EQ(truncate(host.c_str(), 100000), 0);
+    EXPECT_EQ(layer.seek(500000, 0), 500000);
+    EXPECT_EQ(layer.read(buffer.data(), 4096), 0);
+    EXPECT_EQ(layer.seek(96000, 0), 96000);
+    ASSERT_EQ(layer.read(buffer.data(), 8192), 4000);
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 4000, bytes.begin() + 96000));
+    EXPECT_EQ(layer.read(buffer.data(), 8192), 0);
+    layer.close();
   }
 }
 
