@@ -267,6 +267,11 @@ std::vector<WindowMessage> EngineTest::messages() {
   return received;
 }
 
+void EngineTest::clearMessages() {
+  std::lock_guard<std::mutex> hold(messageLock);
+  received.clear();
+}
+
 void EngineTest::stopAndSettle() {
   plat::clock::setScale(1);
   // A playback that is already ending (stop asked for) is only waited for.

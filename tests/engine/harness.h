@@ -75,6 +75,7 @@ class EngineTest : public ::testing::Test {
   bool waitForEnd(int realMs = 30000);
   bool endMessageSeen();
   std::vector<WindowMessage> messages();
+  void clearMessages();
   // Stops a playback that still runs and waits for both threads.
   void stopAndSettle();
 

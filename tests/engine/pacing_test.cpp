@@ -4,6 +4,7 @@
 #include <set>
 
 #include "codecs/binding.h"
+#include "platform/window.h"
 #include "tests/engine/harness.h"
 
 namespace enginetest {
@@ -186,6 +187,76 @@ TEST_F(Pacing, SelfPacedItemStatisticsAtItsEnd) {
   // The thread's handle was released once it had ended.
   EXPECT_EQ(playback.playbackThread.load(), nullptr);
   EXPECT_EQ(playback.playbackThreadId.load(), 0u);
+}
+
+}  // namespace
+}  // namespace enginetest
+
+namespace enginetest {
+namespace {
+
+struct EndCase {
+  const char* name;
+  int32_t playlistLast, playlistIndex, stepOnEnd;
+  uint8_t repeat;
+  const char* advance;  // the step the end applies, or "" for none
+  uint8_t startPlaying;
+};
+
+class EndOfItem : public EngineTest {};
+
+TEST_F(EndOfItem, PlaylistRuleAtTheNaturalEnd) {
+  const EndCase cases[] = {
+      {"first of two", 1, 0, 1, 0, "Advance 1", 1},
+      {"last of two", 1, 1, 1, 0, "", 0},
+      {"last of two with repeat", 1, 1, 1, 1, "Advance 1", 1},
+      {"after Previous", 2, 1, -1, 0, "Advance -1", 1},
+      {"single item with repeat", 0, 0, 1, 1, "", 1},
+      {"single item", 0, 0, 1, 0, "", 0},
+  };
+  settings.audioOn = 0;
+  for (const EndCase& e : cases) {
+    SCOPED_TRACE(e.name);
+    ui().playlistLast = e.playlistLast;
+    ui().playlistIndex = e.playlistIndex;
+    ui().stepOnEnd = e.stepOnEnd;
+    settings.repeat = e.repeat;
+    testreader::Config c;
+    c.frameCount = 20;
+    c.selfPaced = 1;
+    openItem(c);
+    ui().take();
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(engine::playback.endReached.load(), 1);
+    std::vector<std::string> calls = ui().take();
+    std::vector<std::string> steps;
+    for (const std::string& call : calls) {
+      if (call.rfind("Advance", 0) == 0) steps.push_back(call);
+    }
+    EXPECT_EQ(steps, e.advance[0] ? std::vector<std::string>{e.advance} : std::vector<std::string>{});
+    EXPECT_EQ(engine::session.startPlaying.load(), e.startPlaying);
+    if (e.playlistLast != 0) {
+      EXPECT_EQ(ui().stepOnEnd.load(), 1);
+    }
+    stopAndSettle();
+    clearMessages();
+  }
+}
+
+TEST_F(EndOfItem, StartedWithASkinToTryTheProgramEndsAfterTheItem) {
+  settings.audioOn = 0;
+  plat::wcopy(engine::session.skinOverridePath, plat::WView(u"/skins/test.vxs"));
+  testreader::Config c;
+  c.frameCount = 10;
+  c.selfPaced = 1;
+  openItem(c);
+  ASSERT_TRUE(waitForEnd());
+  ASSERT_TRUE(pumpUntil([this] {
+    for (const WindowMessage& m : messages()) {
+      if (m.message == plat::WM_COMMAND && m.wParam == engine::kCommandExit) return true;
+    }
+    return false;
+  }));
 }
 
 }  // namespace
