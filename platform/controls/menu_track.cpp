@@ -158,8 +158,9 @@ void key(Tracker& t, uint32_t vk) {
       return;
     case VK_F1:
     case VK_F2: {
-      int32_t other = vk == VK_F1 ? 0 : 1;
-      if (other != t.button) t.switchTo = other;
+      // This menu's own soft key closes it; the other one opens its menu.
+      int32_t pressed = vk == VK_F1 ? 0 : 1;
+      if (pressed != t.button) t.switchTo = pressed;
       finish(t);
       return;
     }
