@@ -256,8 +256,11 @@ void closeDevice(AudioRun& run) {
   if (flag(playback.stopRequested)) {
     plat::waveOutReset(run.device);
   } else {
-    while (audio.lastPlayedPosition.load(kAcquire) != audio.lastQueuedPosition.load(kAcquire)) {
-      // A stop (or a pause) during the play-out: what is left is dropped.
+    // Every block of a drain carries the same position (the decoder's input
+    // count does not move while it drains), so the last position coming
+    // back does not mean the queue is played: the wait is for every block.
+    while (audio.queuedBlocks.load(kAcquire) > 0) {
+      // A stop during the play-out: what is left is dropped.
       if (flag(playback.stopRequested)) {
         plat::waveOutReset(run.device);
         break;

@@ -88,18 +88,16 @@ class PlayerAudio : public enginetest::EngineTest {
 
 constexpr size_t kDroppedBlock = 4800;  // the first drained block, dropped at the start
 
-// played = the reference without its second 4800 bytes (the block the audio
-// thread drops at the start), in order and unchanged, to its end when
+// played = the reference without its first 4800 bytes (the decoders hand out
+// their samples only through the drain, so the block the audio thread drops
+// at the start is the stream's head), in order and unchanged, to its end when
 // `toTheEnd`, else at least to its middle.
 void expectReference(const std::vector<uint8_t>& played, const std::vector<uint8_t>& reference,
                      bool toTheEnd) {
   ASSERT_GT(reference.size(), 2 * kDroppedBlock);
   ASSERT_GE(played.size(), kDroppedBlock);
   ASSERT_LE(played.size(), reference.size() - kDroppedBlock);
-  EXPECT_TRUE(std::equal(played.begin(), played.begin() + long(kDroppedBlock), reference.begin()))
-      << "the first block differs";
-  EXPECT_TRUE(std::equal(played.begin() + long(kDroppedBlock), played.end(),
-                         reference.begin() + long(2 * kDroppedBlock)))
+  EXPECT_TRUE(std::equal(played.begin(), played.end(), reference.begin() + long(kDroppedBlock)))
       << "after the dropped block the sound differs from the reference";
   if (toTheEnd) {
     EXPECT_EQ(played.size(), reference.size() - kDroppedBlock)
@@ -121,13 +119,11 @@ TEST_F(PlayerAudio, OggVorbisPlaysWhatOggdecDecodes) {
   expectReference(play(ogg, true), wavData(reference), false);
 }
 
-// Known fault, disabled until it is mended: the audio thread's play-out wait
-// ends when the last block's position has come back, but every block drained
-// from the last input carries that same position, so the device is closed
-// while most of them are still queued and the end of the track is lost (about
-// a second of this Ogg file, a few milliseconds of the MP3). The wait must
-// last until every queued block has come back.
-TEST_F(PlayerAudio, DISABLED_TheLastSecondIsPlayedToo) {
+// Every block drained from the last input carries the same position, so the
+// play-out at the end must wait for every queued block, not for the last
+// position to come back; otherwise the end of the track is lost (about a
+// second of this Ogg file, a few milliseconds of the MP3).
+TEST_F(PlayerAudio, TheLastSecondIsPlayedToo) {
   std::string mp3Reference, oggReference;
   const std::string mp3 = toneMp3(&mp3Reference);
   const std::string ogg = toneOgg(&oggReference);
