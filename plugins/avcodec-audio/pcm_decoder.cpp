@@ -188,7 +188,8 @@ class PcmDecoder final : public lvxaudio::Decoder {
         format_ = f;
         haveFormat = true;
       }
-      pos += 8 + size + (size & 1);
+      // In size_t: a size near 4 GiB must not wrap the step to nothing.
+      pos += 8 + size_t{size} + (size & 1);
     }
     return 0;
   }

@@ -117,6 +117,24 @@ TEST_F(AvcodecAudioPlugin, PcmFormatBlockAndLaterSessionsWithoutIt) {
   EXPECT_LE(lvxtest::maxDifference(t.pcm, std::vector<uint8_t>(expected.begin() + 6000 * 4, expected.end())), 1);
 }
 
+// A chunk whose size field is near 4 GiB is stepped over, not stepped on
+// forever: the header query gives up on the stream and returns.
+TEST_F(AvcodecAudioPlugin, PcmHeaderWithAHugeChunkSizeEnds) {
+  for (uint32_t size : {0xFFFFFFF8u, 0xFFFFFFF7u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(size);
+    std::vector<uint8_t> head = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'j', 'u', 'n', 'k'};
+    for (int i = 0; i < 4; ++i) head.push_back(static_cast<uint8_t>(size >> (8 * i)));
+    head.resize(4096, 0);
+    auto e = bind(65534);
+    e.Init(0, nullptr);
+    int32_t rate = 0, channels = 0, bitrate = 0;
+    EXPECT_EQ(e.GetHeaderInfo(head.data(), static_cast<int32_t>(head.size()), &rate, &channels,
+                              &bitrate, nullptr, nullptr, nullptr),
+              0x8000);
+    e.Exit();
+  }
+}
+
 TEST_F(AvcodecAudioPlugin, RefusedRatesAreResampled) {
   struct Case {
     const char* name;
