@@ -59,7 +59,14 @@ bool PictureStore::push(const AVFrame* decoded) {
 
 void PictureStore::fill(PictureRecord* record) const {
   const AVFrame* cur = current_;
-  const AVFrame* prev = previous_ ? previous_ : current_;
+  // The record has one pair of strides, so the previous planes are read with
+  // the current picture's. A previous picture laid out otherwise (the stream
+  // changed size, and one of the two was converted) would be read past its
+  // end: the current picture stands in for it, which turns off comparing.
+  const bool sameStrides = previous_ && previous_->linesize[0] == cur->linesize[0] &&
+                           previous_->linesize[1] == cur->linesize[1] &&
+                           previous_->linesize[2] == cur->linesize[2];
+  const AVFrame* prev = sameStrides ? previous_ : current_;
   auto word = [](const uint8_t* p) { return reinterpret_cast<uintptr_t>(p); };
   // Word 1 is the red-difference plane (V, data[2]); word 2 the blue (U).
   record->word[kLuma] = word(cur->data[0]);

@@ -20,7 +20,7 @@ class PictureStore {
   // fits, else a converted copy). False when it cannot be used.
   bool push(const AVFrame* decoded);
   // Words 0-4 from the current picture, 7-9 from the previous one (or the
-  // current one when there is none yet).
+  // current one when there is none yet, or the two have different strides).
   void fill(PictureRecord* record) const;
 
  private:
