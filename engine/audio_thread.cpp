@@ -157,18 +157,19 @@ bool probeHeader(AudioRun& run) {
   return true;
 }
 
-// A device format needs one or two channels and a rate it can name.
-bool buildFormat(AudioRun& run) {
-  if (run.channels < 1 || run.channels > 2 || run.sampleRate <= 0) return false;
+// The device format for the probed rate and channels. Values that do not fit
+// its fields become 0, which the device refuses like any format it cannot
+// play (and the user hears of it).
+void buildFormat(AudioRun& run) {
+  bool fits = run.channels > 0 && run.channels <= 8 && run.sampleRate > 0;
   plat::WAVEFORMATEX& f = run.format;
   f.wFormatTag = plat::WAVE_FORMAT_PCM;
-  f.nChannels = static_cast<uint16_t>(run.channels);
-  f.nSamplesPerSec = static_cast<uint32_t>(run.sampleRate);
+  f.nChannels = static_cast<uint16_t>(fits ? run.channels : 0);
+  f.nSamplesPerSec = static_cast<uint32_t>(fits ? run.sampleRate : 0);
   f.wBitsPerSample = 16;
   f.nBlockAlign = static_cast<uint16_t>(f.nChannels * 2);
   f.nAvgBytesPerSec = f.nSamplesPerSec * f.nBlockAlign;
   f.cbSize = 0;
-  return true;
 }
 
 // Opens the device, with one retry at a lower rate through the wave mapper
@@ -185,10 +186,9 @@ bool openDevice(AudioRun& run) {
     }
     run.sampleRate = run.sampleRate == 48000 ? 44100 : 22050;
     headerInfo(run, kInputBytes - 1);
-    if (buildFormat(run)) {
-      result = plat::waveOutOpen(&run.device, plat::WAVE_MAPPER, &run.format, waveOutCompletion, 0,
-                                 plat::CALLBACK_FUNCTION | plat::WAVE_MAPPED);
-    }
+    buildFormat(run);
+    result = plat::waveOutOpen(&run.device, plat::WAVE_MAPPER, &run.format, waveOutCompletion, 0,
+                               plat::CALLBACK_FUNCTION | plat::WAVE_MAPPED);
   }
   if (result != plat::MMSYSERR_NOERROR) {
     run.device = nullptr;
@@ -323,9 +323,10 @@ plat::DWORD audioThreadMain(void* parameter) {
       setFlag(audio.decoderActive, true);
     }
     run->sampleRate = 0;
-    if (!probeHeader(*run) || !buildFormat(*run)) {
+    if (!probeHeader(*run)) {
       finish(*run, false);
     } else {
+      buildFormat(*run);
       audio.decoderBitrate.store(run->bitrate, kRelease);
       int64_t span = info->audioBytes;
       if (run->bitrate == 0 && run->hasVideo) {

@@ -81,6 +81,22 @@ TEST_F(Audio, BuiltInPathRefusedTwiceTellsTheUserAndEndsBothThreads) {
   EXPECT_FALSE(engine::playing());
 }
 
+TEST_F(Audio, FormatNoDeviceCanPlayIsReportedLikeARefusedOne) {
+  const int32_t channels[] = {0, 6, -1};
+  for (int32_t n : channels) {
+    SCOPED_TRACE(n);
+    testreader::Config c = withSound();
+    c.audioChannels = n;
+    openItem(c);
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_TRUE(boxShown("Error in Audio", "Wave Open Error"));
+    EXPECT_EQ(playback.endReached.load(), 0);
+    stopAndSettle();
+    clearMessages();
+    boxes.clear();
+  }
+}
+
 TEST_F(Audio, DeviceThatCannotOpenEndsBothThreadsCleanly) {
   plat::AudioOutputOptions options;
   options.driver = "no-such-device";
