@@ -2,6 +2,7 @@
 // Test helpers for the audio decoder plug-ins: binds the plug-in the program
 // folder's default.reg names for a format tag, the way the player binds it,
 // and measures decoded PCM.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -64,6 +65,59 @@ inline std::vector<Pieces> awkwardPieces() {
           {"4096", [](int32_t) { return 4096; }},
           {"1", [](int32_t) { return 1; }},
           {"random", [rng](int32_t) { return static_cast<int32_t>((*rng)() % 3000 + 1); }}};
+}
+
+// What a run over a whole file must show, whatever the piece sizes.
+struct WholeFile {
+  int32_t rate = 0;
+  int32_t channels = 0;
+  int maxDifference = 0;  // 0: the PCM is bit-exact
+  // The last position lies at the end of the file, or (when nonzero) at most
+  // this many bytes before it.
+  int32_t endShortBy = 0;
+  bool checkTags = false;
+  std::u16string title, artist, album;
+};
+
+inline int maxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
+
+// Drives e over file once for each piece size and checks every run against
+// the expected PCM and w.
+inline void expectWholeFile(const codecs::AudioEntries& e, const std::vector<uint8_t>& file,
+                            const std::vector<uint8_t>& expected, const WholeFile& w,
+                            const std::vector<Pieces>& pieces = awkwardPieces()) {
+  const auto end = static_cast<int32_t>(file.size());
+  for (const Pieces& p : pieces) {
+    SCOPED_TRACE(p.name);
+    DriveOptions o;
+    o.piece = p.piece;
+    DriveResult r = driveAudio(e, file, o);
+    ASSERT_TRUE(r.headerFound);
+    EXPECT_EQ(r.sampleRate, w.rate);
+    EXPECT_EQ(r.channels, w.channels);
+    EXPECT_GT(r.bitrate, 0);
+    EXPECT_FALSE(r.outputTooLarge);
+    EXPECT_FALSE(r.endedByLimit);
+    ASSERT_EQ(r.pcm.size(), expected.size());
+    if (w.maxDifference == 0)
+      EXPECT_TRUE(r.pcm == expected) << "largest difference " << maxDifference(r.pcm, expected);
+    else
+      EXPECT_LE(maxDifference(r.pcm, expected), w.maxDifference);
+    // Positions grow with the input and end at (or near) its end.
+    EXPECT_TRUE(std::is_sorted(r.positions.begin(), r.positions.end()));
+    EXPECT_GT(r.positions.front(), 0);
+    if (w.endShortBy == 0) {
+      EXPECT_EQ(r.positions.back(), end);
+    } else {
+      EXPECT_LE(r.positions.back(), end);
+      EXPECT_GT(r.positions.back(), end - w.endShortBy);
+    }
+    if (w.checkTags) {
+      EXPECT_EQ(r.title, w.title);
+      EXPECT_EQ(r.artist, w.artist);
+      EXPECT_EQ(r.album, w.album);
+    }
+  }
 }
 
 inline std::vector<int16_t> samples(const std::vector<uint8_t>& pcm) {

@@ -42,26 +42,13 @@ class AvcodecAudioPlugin : public AudioPluginTest {
     std::vector<uint8_t> file = lvxtest::readFile(path);
     std::vector<uint8_t> expected = ffmpegDecode(path);
     ASSERT_GT(expected.size(), 100000u);
-    auto e = bind(clip.tag);
+    lvxtest::WholeFile w;
+    w.rate = clip.rate;
+    w.channels = 2;
+    w.maxDifference = clip.maxDifference;
     auto pieces = lvxtest::awkwardPieces();
     if (!everyPieceSize) pieces.resize(1);
-    for (const auto& p : pieces) {
-      SCOPED_TRACE(p.name);
-      DriveOptions o;
-      o.piece = p.piece;
-      auto r = driveAudio(e, file, o);
-      ASSERT_TRUE(r.headerFound);
-      EXPECT_EQ(r.sampleRate, clip.rate);
-      EXPECT_EQ(r.channels, 2);
-      EXPECT_GT(r.bitrate, 0);
-      EXPECT_FALSE(r.outputTooLarge);
-      EXPECT_FALSE(r.endedByLimit);
-      ASSERT_EQ(r.pcm.size(), expected.size());
-      EXPECT_LE(lvxtest::maxDifference(r.pcm, expected), clip.maxDifference);
-      EXPECT_TRUE(std::is_sorted(r.positions.begin(), r.positions.end()));
-      EXPECT_GT(r.positions.front(), 0);
-      EXPECT_EQ(r.positions.back(), static_cast<int32_t>(file.size()));
-    }
+    lvxtest::expectWholeFile(bind(clip.tag), file, expected, w, pieces);
   }
 };
 

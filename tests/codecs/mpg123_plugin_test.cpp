@@ -51,31 +51,17 @@ TEST_F(Mpg123Plugin, PcmEqualsTheMpg123ToolInEveryPieceSize) {
     std::vector<uint8_t> file = lvxtest::readFile(path);
     std::vector<uint8_t> expected = toolOutput("mpg123 -q -s '" + path + "'");
     ASSERT_GT(expected.size(), 100000u);
-    auto e = bind(clip.tag);
-    for (const auto& pieces : lvxtest::awkwardPieces()) {
-      SCOPED_TRACE(pieces.name);
-      DriveOptions o;
-      o.piece = pieces.piece;
-      auto r = driveAudio(e, file, o);
-      ASSERT_TRUE(r.headerFound);
-      EXPECT_EQ(r.sampleRate, clip.rate);
-      EXPECT_EQ(r.channels, clip.channels);
-      EXPECT_GT(r.bitrate, 0);
-      EXPECT_FALSE(r.outputTooLarge);
-      EXPECT_FALSE(r.endedByLimit);
-      ASSERT_EQ(r.pcm.size(), expected.size());
-      EXPECT_TRUE(r.pcm == expected) << "largest difference " << lvxtest::maxDifference(r.pcm, expected);
-      // Positions grow with the input and end near its end.
-      EXPECT_TRUE(std::is_sorted(r.positions.begin(), r.positions.end()));
-      EXPECT_GT(r.positions.front(), 0);
-      EXPECT_LE(r.positions.back(), static_cast<int32_t>(file.size()));
-      EXPECT_GT(r.positions.back(), static_cast<int32_t>(file.size()) - 3000);
-      if (clip.tag == 85) {
-        EXPECT_EQ(r.title, u"Grüße ☃");
-        EXPECT_EQ(r.artist, u"Ärtist 𝄞");
-        EXPECT_EQ(r.album, u"Album");
-      }
+    lvxtest::WholeFile w;
+    w.rate = clip.rate;
+    w.channels = clip.channels;
+    w.endShortBy = 3000;
+    if (clip.tag == 85) {
+      w.checkTags = true;
+      w.title = u"Grüße ☃";
+      w.artist = u"Ärtist 𝄞";
+      w.album = u"Album";
     }
+    lvxtest::expectWholeFile(bind(clip.tag), file, expected, w);
   }
 }
 

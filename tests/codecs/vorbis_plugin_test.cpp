@@ -48,27 +48,14 @@ TEST_F(VorbisPlugin, PcmEqualsOggdecInEveryPieceSize) {
     std::vector<uint8_t> file = lvxtest::readFile(path);
     std::vector<uint8_t> expected = oggdec(path);
     ASSERT_GT(expected.size(), 100000u);
-    auto e = bind(kVorbisTag);
-    for (const auto& pieces : lvxtest::awkwardPieces()) {
-      SCOPED_TRACE(pieces.name);
-      DriveOptions o;
-      o.piece = pieces.piece;
-      auto r = driveAudio(e, file, o);
-      ASSERT_TRUE(r.headerFound);
-      EXPECT_EQ(r.sampleRate, clip.rate);
-      EXPECT_EQ(r.channels, clip.channels);
-      EXPECT_GT(r.bitrate, 0);
-      EXPECT_FALSE(r.outputTooLarge);
-      EXPECT_FALSE(r.endedByLimit);
-      ASSERT_EQ(r.pcm.size(), expected.size());
-      EXPECT_TRUE(r.pcm == expected) << "largest difference " << lvxtest::maxDifference(r.pcm, expected);
-      EXPECT_TRUE(std::is_sorted(r.positions.begin(), r.positions.end()));
-      EXPECT_GT(r.positions.front(), 0);
-      EXPECT_EQ(r.positions.back(), static_cast<int32_t>(file.size()));
-      EXPECT_EQ(r.title, u"Grüße ☃");
-      EXPECT_EQ(r.artist, u"Ärtist 𝄞");
-      EXPECT_EQ(r.album, u"Album");
-    }
+    lvxtest::WholeFile w;
+    w.rate = clip.rate;
+    w.channels = clip.channels;
+    w.checkTags = true;
+    w.title = u"Grüße ☃";
+    w.artist = u"Ärtist 𝄞";
+    w.album = u"Album";
+    lvxtest::expectWholeFile(bind(kVorbisTag), file, expected, w);
   }
 }
 
