@@ -120,6 +120,41 @@ inline void expectWholeFile(const codecs::AudioEntries& e, const std::vector<uin
   }
 }
 
+// What a session gives after a seek into the middle of a file.
+struct SeekRun {
+  std::vector<uint8_t> pcm;
+  std::vector<int32_t> positions;  // one per block handed out
+  bool everyPieceUsedUp = true;    // each piece's drain ended with all input used
+};
+
+// Decodes the 4096-byte block at head and drains it, seeks (SeekStart,
+// SeekEnd), then feeds file from `from` to its end in pieces of 1000 bytes,
+// draining each, the way the audio thread goes on after a seek.
+inline SeekRun decodeAfterSeek(const codecs::AudioEntries& e, const uint8_t* head,
+                               const std::vector<uint8_t>& file, size_t from) {
+  std::vector<uint8_t> out(4800);
+  int32_t produced = 0, position = 0;
+  e.DecompressAudio(head, 4096, out.data(), 4800, &produced, &position);
+  while (e.DecompressAudio(nullptr, 0, out.data(), 4800, &produced, &position) == 0) {}
+  e.SeekStart();
+  e.SeekEnd();
+  SeekRun run;
+  for (size_t at = from; at < file.size(); at += 1000) {
+    const auto n = static_cast<int32_t>(std::min<size_t>(1000, file.size() - at));
+    int32_t rc = e.DecompressAudio(file.data() + at, n, out.data(), 4800, &produced, &position);
+    for (;;) {
+      if (produced) {
+        run.pcm.insert(run.pcm.end(), out.begin(), out.begin() + produced);
+        run.positions.push_back(position);
+      }
+      if (rc != 0) break;
+      rc = e.DecompressAudio(nullptr, 0, out.data(), 4800, &produced, &position);
+    }
+    if (rc != kAudioAllInputUsed) run.everyPieceUsedUp = false;
+  }
+  return run;
+}
+
 inline std::vector<int16_t> samples(const std::vector<uint8_t>& pcm) {
   std::vector<int16_t> s(pcm.size() / 2);
   std::memcpy(s.data(), pcm.data(), s.size() * 2);

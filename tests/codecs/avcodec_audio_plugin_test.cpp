@@ -157,24 +157,10 @@ TEST_F(AvcodecAudioPlugin, SeekEndResyncsOnTheNextFrame) {
   e.Init(0, nullptr);
   int32_t rate = 0, channels = 0, bitrate = 0;
   ASSERT_EQ(e.GetHeaderInfo(file.data(), 4096, &rate, &channels, &bitrate, nullptr, nullptr, nullptr), 0);
-  std::vector<uint8_t> out(4800);
-  int32_t produced = 0, position = 0, rc;
-  e.DecompressAudio(file.data(), 4096, out.data(), 4800, &produced, &position);
-  while (e.DecompressAudio(nullptr, 0, out.data(), 4800, &produced, &position) == 0) {}
-  e.SeekStart();
-  e.SeekEnd();
-  std::vector<uint8_t> pcm;
-  std::vector<int32_t> positions;
-  for (size_t at = file.size() / 2 + 99; at < file.size(); at += 1000) {
-    int32_t n = static_cast<int32_t>(std::min<size_t>(1000, file.size() - at));
-    rc = e.DecompressAudio(file.data() + at, n, out.data(), 4800, &produced, &position);
-    for (;;) {
-      if (produced) { pcm.insert(pcm.end(), out.begin(), out.begin() + produced); positions.push_back(position); }
-      if (rc != 0) break;
-      rc = e.DecompressAudio(nullptr, 0, out.data(), 4800, &produced, &position);
-    }
-  }
+  const lvxtest::SeekRun run = lvxtest::decodeAfterSeek(e, file.data(), file, file.size() / 2 + 99);
   e.Exit();
+  const std::vector<uint8_t>& pcm = run.pcm;
+  const std::vector<int32_t>& positions = run.positions;
   ASSERT_FALSE(positions.empty());
   EXPECT_LE(positions.front(), 2000);
   ASSERT_GT(pcm.size(), 100000u);

@@ -201,26 +201,11 @@ TEST_F(Mpg123Plugin, SeekEndRestartsThePosition) {
   int32_t rate = 0, channels = 0, bitrate = 0;
   int32_t rc = e.GetHeaderInfo(file.data(), 4096, &rate, &channels, &bitrate, nullptr, nullptr, nullptr);
   ASSERT_EQ(rc, 0);
-  std::vector<uint8_t> out(4800);
-  int32_t produced = 0, position = 0;
-  e.DecompressAudio(file.data(), 4096, out.data(), 4800, &produced, &position);
-  while (e.DecompressAudio(nullptr, 0, out.data(), 4800, &produced, &position) == 0) {}
-  e.SeekStart();
-  e.SeekEnd();
-  size_t at = file.size() / 2 + 123;
-  std::vector<uint8_t> pcm;
-  std::vector<int32_t> positions;
-  for (; at < file.size(); at += 1000) {
-    int32_t n = static_cast<int32_t>(std::min<size_t>(1000, file.size() - at));
-    rc = e.DecompressAudio(file.data() + at, n, out.data(), 4800, &produced, &position);
-    for (;;) {
-      if (produced) { pcm.insert(pcm.end(), out.begin(), out.begin() + produced); positions.push_back(position); }
-      if (rc != 0) break;
-      rc = e.DecompressAudio(nullptr, 0, out.data(), 4800, &produced, &position);
-    }
-    ASSERT_EQ(rc, kAudioAllInputUsed);
-  }
+  const lvxtest::SeekRun run = lvxtest::decodeAfterSeek(e, file.data(), file, file.size() / 2 + 123);
   e.Exit();
+  EXPECT_TRUE(run.everyPieceUsedUp);
+  const std::vector<uint8_t>& pcm = run.pcm;
+  const std::vector<int32_t>& positions = run.positions;
   ASSERT_FALSE(positions.empty());
   EXPECT_LE(positions.front(), 3000);
   EXPECT_LE(positions.back(), static_cast<int32_t>(file.size() / 2));

@@ -126,25 +126,11 @@ TEST_F(VorbisPlugin, SeekEndRestartsThePositionAndResyncs) {
     std::memcpy(input + keep, file.data() + at, static_cast<size_t>(4096 - keep));
     at += static_cast<size_t>(4096 - keep);
   }
-  std::vector<uint8_t> out(4800);
-  int32_t produced = 0, position = 0;
-  e.DecompressAudio(input, 4096, out.data(), 4800, &produced, &position);
-  while (e.DecompressAudio(nullptr, 0, out.data(), 4800, &produced, &position) == 0) {}
-  e.SeekStart();
-  e.SeekEnd();
-  std::vector<uint8_t> pcm;
-  std::vector<int32_t> positions;
-  for (at = file.size() / 2 + 321; at < file.size(); at += 1000) {
-    int32_t n = static_cast<int32_t>(std::min<size_t>(1000, file.size() - at));
-    rc = e.DecompressAudio(file.data() + at, n, out.data(), 4800, &produced, &position);
-    for (;;) {
-      if (produced) { pcm.insert(pcm.end(), out.begin(), out.begin() + produced); positions.push_back(position); }
-      if (rc != 0) break;
-      rc = e.DecompressAudio(nullptr, 0, out.data(), 4800, &produced, &position);
-    }
-    ASSERT_EQ(rc, kAudioAllInputUsed);
-  }
+  const lvxtest::SeekRun run = lvxtest::decodeAfterSeek(e, input, file, file.size() / 2 + 321);
   e.Exit();
+  EXPECT_TRUE(run.everyPieceUsedUp);
+  const std::vector<uint8_t>& pcm = run.pcm;
+  const std::vector<int32_t>& positions = run.positions;
   ASSERT_FALSE(positions.empty());
   EXPECT_LE(positions.front(), 10000);
   EXPECT_LE(positions.back(), static_cast<int32_t>(file.size() / 2));
