@@ -525,15 +525,23 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
   return 1;
 }
 
+namespace {
+// A one-pixel frame just inside r: the top and left sides in one brush, then
+// the bottom and right sides in the other, which takes the two corners they
+// share.
+void frameSides(HDC dc, const RECT& r, HBRUSH topLeft, HBRUSH bottomRight) {
+  const RECT top{r.left, r.top, r.right, r.top + 1}, left{r.left, r.top, r.left + 1, r.bottom};
+  const RECT bottom{r.left, r.bottom - 1, r.right, r.bottom}, right{r.right - 1, r.top, r.right, r.bottom};
+  FillRect(dc, &top, topLeft);
+  FillRect(dc, &left, topLeft);
+  FillRect(dc, &bottom, bottomRight);
+  FillRect(dc, &right, bottomRight);
+}
+}  // namespace
+
 void FrameRect(HDC dc, const RECT* rect, HBRUSH brush) {
-  if (!rect) return;
-  const RECT& r = *rect;
-  if (rectEmpty(r)) return;
-  RECT sides[4] = {{r.left, r.top, r.right, r.top + 1},
-                   {r.left, r.bottom - 1, r.right, r.bottom},
-                   {r.left, r.top, r.left + 1, r.bottom},
-                   {r.right - 1, r.top, r.right, r.bottom}};
-  for (const RECT& s : sides) FillRect(dc, &s, brush);
+  if (!rect || rectEmpty(*rect)) return;
+  frameSides(dc, *rect, brush, brush);
 }
 
 void drawSunkenEdge(HDC dc, const RECT& r) {
@@ -542,19 +550,9 @@ void drawSunkenEdge(HDC dc, const RECT& r) {
   HBRUSH darker = CreateSolidBrush(RGB(64, 64, 64));
   HBRUSH light = CreateSolidBrush(RGB(255, 255, 255));
   HBRUSH face = CreateSolidBrush(RGB(212, 208, 200));
-  auto line = [&](int32_t l, int32_t t, int32_t rt, int32_t b, HBRUSH brush) {
-    RECT s{l, t, rt, b};
-    FillRect(dc, &s, brush);
-  };
   // Outer edge: shadow top-left, highlight bottom-right; inner edge likewise.
-  line(r.left, r.top, r.right, r.top + 1, dark);
-  line(r.left, r.top, r.left + 1, r.bottom, dark);
-  line(r.left, r.bottom - 1, r.right, r.bottom, light);
-  line(r.right - 1, r.top, r.right, r.bottom, light);
-  line(r.left + 1, r.top + 1, r.right - 1, r.top + 2, darker);
-  line(r.left + 1, r.top + 1, r.left + 2, r.bottom - 1, darker);
-  line(r.left + 1, r.bottom - 2, r.right - 1, r.bottom - 1, face);
-  line(r.right - 2, r.top + 1, r.right - 1, r.bottom - 1, face);
+  frameSides(dc, r, dark, light);
+  frameSides(dc, RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, darker, face);
   DeleteObject(dark);
   DeleteObject(darker);
   DeleteObject(light);

@@ -149,6 +149,39 @@ TEST_F(GdiTest, BlitCopiesSixteenBitPixelsExactly) {
   EXPECT_EQ(GetPixel(m.dc, -1, 0), CLR_INVALID);
 }
 
+// The sunken edge: two one-pixel rings, each shadowed top-left and lit
+// bottom-right, the lit sides taking the corners they share.
+TEST_F(GdiTest, FramesAndSunkenEdgesDrawOnePixelRings) {
+  const uint16_t black[36] = {};
+  Memory m(6, 6, black);
+  drawSunkenEdge(m.dc, RECT{0, 0, 6, 6});
+  const char* edge[6] = {"DDDDDL", "DKKKFL", "DK..FL", "DK..FL", "DFFFFL", "LLLLLL"};
+  auto colour = [](char c) {
+    switch (c) {
+      case 'D': return RGB(128, 128, 128);
+      case 'K': return RGB(64, 64, 64);
+      case 'L': return RGB(255, 255, 255);
+      case 'F': return RGB(212, 208, 200);
+      default: return RGB(0, 0, 0);
+    }
+  };
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 6; ++x)
+      EXPECT_EQ(GetPixel(m.dc, x, y), fromPixel(toPixel(colour(edge[y][x])))) << x << "," << y;
+
+  Memory f(6, 6, black);
+  HBRUSH green = CreateSolidBrush(kGreen);
+  const RECT r{1, 1, 5, 4};
+  FrameRect(f.dc, &r, green);
+  DeleteObject(green);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 6; ++x) {
+      const bool inside = x >= 1 && x < 5 && y >= 1 && y < 4;
+      const bool ring = inside && (x == 1 || x == 4 || y == 1 || y == 3);
+      EXPECT_EQ(GetPixel(f.dc, x, y), ring ? kGreen : RGB(0, 0, 0)) << x << "," << y;
+    }
+}
+
 TEST_F(GdiTest, BlitPastTheScreenEdgeIsClipped) {
   std::vector<uint16_t> pixels(16 * 16, 0x07E0);
   Memory m(16, 16, pixels.data());
