@@ -74,6 +74,15 @@ std::u16string comment(vorbis_comment* vc, const char* name) {
                               lvxaudio::TextEncoding::Utf8);
 }
 
+// Appends bytes to a sync state; false when it cannot take them (libogg
+// gives no buffer once an allocation has failed).
+bool append(ogg_sync_state* sync, const uint8_t* in, int32_t length) {
+  char* buffer = ogg_sync_buffer(sync, length);
+  if (buffer == nullptr) return false;
+  std::memcpy(buffer, in, static_cast<size_t>(length));
+  return ogg_sync_wrote(sync, length) == 0;
+}
+
 // The first packet of a beginning-of-stream page, when it opens a Vorbis stream.
 bool opensVorbis(ogg_page* page, Packet* first) {
   if (!ogg_page_bos(page)) return false;
@@ -144,9 +153,10 @@ class VorbisDecoder final : public lvxaudio::Decoder {
     probed_ = true;
     if (ready_) return finish(requestedRate, header, tags);
     const int64_t start = probeFed_;
-    char* buffer = ogg_sync_buffer(&probeSync_, length);
-    std::memcpy(buffer, in, static_cast<size_t>(length));
-    ogg_sync_wrote(&probeSync_, length);
+    if (!append(&probeSync_, in, length)) {
+      *skipped = length;
+      return kAudioAllInputUsed;
+    }
     probeFed_ += length;
     ogg_page page;
     for (;;) {
@@ -167,10 +177,7 @@ class VorbisDecoder final : public lvxaudio::Decoder {
 
   bool feed(const uint8_t* in, int32_t length, lvxaudio::PcmQueue& queue) override {
     if (!synthOn_ && !headers_.empty()) startSynthesis();
-    char* buffer = ogg_sync_buffer(&sync_, length);
-    if (buffer == nullptr) return false;
-    std::memcpy(buffer, in, static_cast<size_t>(length));
-    ogg_sync_wrote(&sync_, length);
+    if (!append(&sync_, in, length)) return false;
     fed_ += length;
     ogg_page page;
     for (;;) {
@@ -189,12 +196,10 @@ class VorbisDecoder final : public lvxaudio::Decoder {
   bool startsStream(const uint8_t* in, int32_t length) {
     ogg_sync_state s;
     ogg_sync_init(&s);
-    char* b = ogg_sync_buffer(&s, length);
-    std::memcpy(b, in, static_cast<size_t>(length));
-    ogg_sync_wrote(&s, length);
     ogg_page page;
     Packet first;
-    bool opens = ogg_sync_pageout(&s, &page) == 1 && opensVorbis(&page, &first);
+    bool opens = append(&s, in, length) && ogg_sync_pageout(&s, &page) == 1 &&
+                 opensVorbis(&page, &first);
     ogg_sync_clear(&s);
     return opens;
   }
