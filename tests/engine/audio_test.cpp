@@ -61,12 +61,14 @@ TEST_F(Audio, RefusedRateIsPlayedAtTheFallbackRate) {
       EXPECT_EQ(fakedecoder::counters().lastHeaderLength.load(), 4095);
     }
     EXPECT_TRUE(boxes.calls().empty());
-    // The title is brought up to date on the window thread, not the audio thread.
-    ASSERT_TRUE(pumpUntil([this] { return ui().has("UpdateTitle"); }));
-    EXPECT_EQ(ui().updateTitleThread.load(), plat::GetCurrentThreadId());
+    // Once by the open, once by the audio thread when the device is open:
+    // both on the window thread, the second posted to it.
+    ASSERT_TRUE(pumpUntil([] { return ui().updateTitleCalls.load() >= 2; }));
+    EXPECT_EQ(ui().callsOffWindowThread.load(), 0);
     stopAndSettle();
     boxes.clear();
     ui().take();
+    ui().updateTitleCalls = 0;
   }
 }
 

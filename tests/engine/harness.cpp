@@ -83,6 +83,7 @@ engine::UiOps recordingUiOps() {
   ops.LayOutPicture = [] { ui().add("LayOutPicture"); };
   ops.LayOutLists = [] { ui().add("LayOutLists"); };
   ops.ShowBars = [](bool shown) {
+    ui().noteThread();
     ui().showBarsThread = plat::GetCurrentThreadId();
     ui().add(shown ? "ShowBars 1" : "ShowBars 0");
   };
@@ -94,6 +95,8 @@ engine::UiOps recordingUiOps() {
   ops.fullScreenVideo = [] { return ui().fullScreen.load(); };
   ops.setFullScreenVideo = [](bool on) { ui().fullScreen = on; };
   ops.UpdateTitle = [] {
+    ui().noteThread();
+    ui().updateTitleCalls++;
     ui().updateTitleThread = plat::GetCurrentThreadId();
     ui().add("UpdateTitle");
   };
@@ -145,6 +148,9 @@ void EngineTest::SetUp() {
   ui().ffwdPushed = false;
   ui().fullScreen = false;
   ui().pictureTop = 10;
+  ui().windowThread = plat::GetCurrentThreadId();
+  ui().updateTitleCalls = 0;
+  ui().callsOffWindowThread = 0;
   {
     std::lock_guard<std::mutex> hold(messageLock);
     received.clear();

@@ -19,6 +19,7 @@
 #include "engine/engine.h"
 #include "platform/audio_devices.h"
 #include "platform/msgbox.h"
+#include "platform/threads.h"
 #include "shell/settings.h"
 #include "tests/engine/fake_presentation.h"
 #include "tests/engine/test_reader.h"
@@ -38,6 +39,14 @@ struct UiRecord {
   std::atomic<bool> fullScreen{false};
   std::atomic<uint32_t> updateTitleThread{0};
   std::atomic<uint32_t> showBarsThread{0};
+  // Calls of window operations, and those made on another thread than the
+  // window thread (the test's own).
+  std::atomic<uint32_t> windowThread{0};
+  std::atomic<int32_t> updateTitleCalls{0};
+  std::atomic<int32_t> callsOffWindowThread{0};
+  void noteThread() {
+    if (plat::GetCurrentThreadId() != windowThread.load()) callsOffWindowThread++;
+  }
   // The layout the fake reports: the picture's top row on the screen.
   std::atomic<int16_t> pictureTop{10};
   void add(std::string call);

@@ -224,8 +224,8 @@ TEST_F(EndOfItem, PlaylistRuleAtTheNaturalEnd) {
     testreader::Config c;
     c.frameCount = 20;
     c.selfPaced = 1;
-    openItem(c);
     ui().take();
+    openItem(c);
     ASSERT_TRUE(waitForEnd());
     EXPECT_EQ(engine::playback.endReached.load(), 1);
     std::vector<std::string> calls = ui().take();
