@@ -131,14 +131,11 @@ struct View {
   }
 };
 
-View centred(const Picture& pic, int limitW, int limitH, const Call& call) {
+// The view of cw x ch pixels from the picture's top-left corner; the kinds
+// convert whole two-pixel blocks, so the width and height used are even.
+View sized(const Picture& pic, int cw, int ch, const Call& call) {
   View v{};
   v.pic = &pic;
-  int cw = std::min(pic.width, limitW), ch = std::min(pic.height, limitH);
-  v.x0 = (pic.width - cw) / 2;
-  v.cx0 = (pic.width - cw) / 4;
-  v.y0 = (pic.height - ch) / 2;
-  v.cy0 = (pic.height - ch) / 4;
   v.givenWidth = cw;
   v.givenHeight = ch;
   v.width = cw / 2 * 2;
@@ -148,18 +145,18 @@ View centred(const Picture& pic, int limitW, int limitH, const Call& call) {
   return v;
 }
 
-View topLeft(const Picture& pic, int limitW, int limitH, const Call& call) {
-  View v{};
-  v.pic = &pic;
-  int cw = 2 * pic.width > 2 * limitW ? limitW : pic.width;
-  int ch = 2 * pic.height > 2 * limitH ? limitH : pic.height;
-  v.givenWidth = cw;
-  v.givenHeight = ch;
-  v.width = cw / 2 * 2;
-  v.height = ch / 2 * 2;
-  v.brightness = call.brightness;
-  v.compare = call.compare != 0;
+View centred(const Picture& pic, int limitW, int limitH, const Call& call) {
+  int cw = std::min(pic.width, limitW), ch = std::min(pic.height, limitH);
+  View v = sized(pic, cw, ch, call);
+  v.x0 = (pic.width - cw) / 2;
+  v.cx0 = (pic.width - cw) / 4;
+  v.y0 = (pic.height - ch) / 2;
+  v.cy0 = (pic.height - ch) / 4;
   return v;
+}
+
+View topLeft(const Picture& pic, int limitW, int limitH, const Call& call) {
+  return sized(pic, std::min(pic.width, limitW), std::min(pic.height, limitH), call);
 }
 
 Expected blank(int pitch, int rows) {
