@@ -82,6 +82,10 @@ std::chrono::microseconds untilProgress(const WaveOutDevice& d, uint64_t played)
 }
 
 void run(WaveOutDevice& d) {
+  // startDevice holds the lock until it has recorded this thread's id: a
+  // WOM_OPEN callback that closes or resets the device must be known to be
+  // on the device thread (closing would otherwise join this very thread).
+  { Lock started(d.lock); }
   notify(d, WOM_OPEN, nullptr);
   Lock lk(d.lock);
   for (;;) {

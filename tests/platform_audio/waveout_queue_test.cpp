@@ -150,5 +150,26 @@ TEST_F(WaveOutTest, CloseFromTheCallbackIsRefused) {
   EXPECT_EQ(result.load(), MMSYSERR_ERROR);
 }
 
+// WOM_OPEN comes from the device thread as soon as it starts: a close from
+// there is refused like any other from the callback, never a thread joining
+// itself.
+TEST_F(WaveOutTest, CloseFromTheOpenCallbackIsRefused) {
+  configureAudioOutput(nullOutput(true));
+  constexpr MMRESULT kNotYet = 12345;
+  static std::atomic<MMRESULT> result{kNotYet};
+  auto cb = [](HWAVEOUT d, uint32_t message, uintptr_t, uintptr_t, uintptr_t) {
+    if (message == WOM_OPEN) result = waveOutClose(d);
+  };
+  const WAVEFORMATEX f = pcmFormat(8000, 1);
+  for (int round = 0; round < 200; ++round) {
+    result = kNotYet;
+    HWAVEOUT d = nullptr;
+    ASSERT_EQ(waveOutOpen(&d, WAVE_MAPPER, &f, cb, 0, CALLBACK_FUNCTION), MMSYSERR_NOERROR);
+    for (int i = 0; i < 20000 && result == kNotYet; ++i) std::this_thread::sleep_for(100us);
+    ASSERT_EQ(result.load(), MMSYSERR_ERROR) << "round " << round;
+    ASSERT_EQ(waveOutClose(d), MMSYSERR_NOERROR);
+  }
+}
+
 }  // namespace
 }  // namespace lvxtest
