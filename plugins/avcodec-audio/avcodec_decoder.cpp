@@ -61,6 +61,7 @@ class Framer {
  public:
   void clear() {
     bytes_.clear();
+    taken_ = 0;  // the next call must not drop a frame that is gone
     locked_ = false;
   }
   void add(const uint8_t* in, size_t n) { bytes_.insert(bytes_.end(), in, in + n); }
