@@ -60,6 +60,7 @@ int32_t aviOpen(const char16_t* path, int32_t useCache, int32_t cacheSize, Media
   aviClose();
   std::memset(&reader.info, 0, sizeof reader.info);
   reader.videoFound = reader.audioFound = false;
+  reader.audioPrefix = AudioPrefix{};
   reader.videoIndexCount = 0;
   reader.droppedOversize = 0;
   // Guard: a path cut to the 200-unit field would open a different file.
@@ -126,7 +127,17 @@ int32_t aviReadAudio(uint8_t* buffer, int32_t count) {
       continue;
     }
     const int32_t take = std::min(remaining, count - delivered);
-    readAt(entry.position + offset, buffer + delivered, take);
+    if (offset < entry.prefix) {
+      // The reader's own bytes in front of the chunk data: no input read.
+      uint8_t prefix[sizeof reader.audioPrefix.preamble];
+      audioPrefixBytes(entry, prefix);
+      const int32_t part = std::min(take, entry.prefix - offset);
+      std::memcpy(buffer + delivered, prefix + offset, static_cast<size_t>(part));
+      offset += part;
+      delivered += part;
+      continue;
+    }
+    readAt(entry.position + offset - entry.prefix, buffer + delivered, take);
     offset += take;
     delivered += take;
   }
@@ -154,7 +165,8 @@ int32_t audioLocate(int64_t position) {
   // Small chunks always restart at their first byte.
   const int64_t offset = entry.size > 1000 ? position - entry.startByte : 0;
   store(info.audioChunk, low);
-  store(info.audioChunkOffset, static_cast<int32_t>(std::clamp<int64_t>(offset, 0, entry.size)));
+  store(info.audioChunkOffset,
+        static_cast<int32_t>(audioLandingOffset(low, std::clamp<int64_t>(offset, 0, entry.size))));
   return 0;
 }
 
@@ -192,7 +204,7 @@ int32_t aviSeek(int32_t position, int32_t isFrameNumber) {
   const int64_t audioByte = audioByteAt(fraction);
   if (audioLocate(audioByte) == 0) {
     const AudioIndexEntry& audio = reader.audioIndex[load(info.audioChunk)];
-    int64_t at = static_cast<int64_t>(audio.position) + load(info.audioChunkOffset);
+    int64_t at = static_cast<int64_t>(audio.position) + std::max(load(info.audioChunkOffset) - audio.prefix, 0);
     if (reader.videoIndexCount > 0) at = std::min<int64_t>(at, reader.videoIndex[target].position);
     reader.inputSeek(static_cast<int32_t>(at), 0);
   } else if (reader.videoIndexCount > 0) {

@@ -18,9 +18,31 @@ struct VideoIndexEntry {
 
 struct AudioIndexEntry {
   int32_t position;
-  int32_t size;
+  int32_t size;       // bytes the chunk delivers: its prefix, then its data
   int32_t startByte;  // first byte of this chunk within the concatenated audio
+  int32_t prefix = 0;  // leading bytes made by the reader, not read from the file
 };
+
+// Two audio formats cannot be decoded from their chunk bytes alone: extensible
+// PCM does not say its layout, and raw AAC frames lack the decoder
+// configuration. For those the reader delivers what the decoder needs in
+// front of the chunk data: the wave format as "fmt " and "data" chunk headers
+// before the first chunk, or an ADTS frame header before every chunk.
+enum class AudioPrefixKind { None, WaveFormat, Adts };
+
+struct AudioPrefix {
+  static constexpr int32_t kMaxFormat = 1024;  // wave format bytes kept
+  AudioPrefixKind kind = AudioPrefixKind::None;
+  // WaveFormat: "fmt ", size, the stream format (padded to even), "data", size.
+  uint8_t preamble[kMaxFormat + 17] = {};
+  int32_t preambleSize = 0;
+  int32_t blockAlign = 0;
+  // Adts: from the AudioSpecificConfig.
+  uint8_t profile = 0;  // object type - 1
+  uint8_t samplingIndex = 0;
+  uint8_t channelConfig = 0;
+};
+constexpr int32_t kAdtsHeaderBytes = 7;
 
 // Index arrays start with room for this many entries and grow by as many.
 constexpr int32_t kIndexGrowth = 15000;
@@ -55,6 +77,7 @@ struct Reader {
   int32_t mediaSize = 0;    // size reported by the first InputMediaOpen
   bool videoFound = false;  // a "vids" stream header was taken
   bool audioFound = false;  // an "auds" stream header was taken
+  AudioPrefix audioPrefix;
   // Frames longer than the compressed-frame buffer, skipped instead of copied.
   std::atomic<int32_t> droppedOversize{0};
 };
@@ -71,6 +94,14 @@ void readStreamHeaders(const uint8_t* list, int32_t size);
 bool buildIndexes(const WalkResult& walk);
 // Releases both index arrays and clears their pointers.
 void freeIndexes();
+// Notes what the audio stream's format needs delivered in front of its chunks.
+void noteAudioFormat(const uint8_t* format, int64_t bytes);
+// Gives the audio index entries their prefixes, once the index is built.
+void applyAudioPrefix();
+// Writes the prefix of an audio index entry (entry.prefix bytes) into out.
+void audioPrefixBytes(const AudioIndexEntry& entry, uint8_t* out);
+// Where audio resumes after a seek that located `offset` in `chunk`.
+int64_t audioLandingOffset(int32_t chunk, int64_t offset);
 // Fills the derived fields, reopens the input and positions it at the movie data.
 bool finishParse();
 // The whole parse after the header check.

@@ -59,6 +59,7 @@ void takeStreamFormat(const uint8_t* data, int64_t bytes, Pending pending) {
     info.height = le32(data + 8);
   } else if (pending == Pending::Audio && bytes >= kWaveTagBytes) {
     info.audioFormatTag = le16(data);
+    noteAudioFormat(data, bytes);
     // The wave format's channels, rate and byte rate: the built-in PCM path
     // reports them as the stream's header, and without them a PCM track
     // could not open the device.

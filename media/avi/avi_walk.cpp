@@ -97,6 +97,7 @@ int32_t parse() {
   std::free(walk.headerList);
   if (!walked) return 0;
   if (!buildIndexes(walk)) return 0;
+  applyAudioPrefix();
   return finishParse() ? 1 : 0;
 }
 
