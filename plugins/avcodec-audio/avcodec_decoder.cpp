@@ -206,15 +206,21 @@ class AvcodecDecoder final : public lvxaudio::Decoder {
   int32_t outputRate() const override { return outRate_; }
 
  private:
+  // Sends one frame to ctx, copied with the zero padding libavcodec reads
+  // past its end.
+  int send(AVCodecContext* ctx, const uint8_t* data, size_t size) {
+    padded_.assign(data, data + size);
+    padded_.resize(size + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    packet_->data = padded_.data();
+    packet_->size = static_cast<int>(size);
+    return avcodec_send_packet(ctx, packet_);
+  }
+
   // Decodes one frame on a scratch decoder to learn the stream's format.
   bool learnFormat(const uint8_t* frame, size_t size) {
     Codec scratch;
     if (!scratch.open()) return false;
-    padded_.assign(frame, frame + size);
-    padded_.resize(size + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-    packet_->data = padded_.data();
-    packet_->size = static_cast<int>(size);
-    bool ok = avcodec_send_packet(scratch.ctx, packet_) >= 0 &&
+    bool ok = send(scratch.ctx, frame, size) >= 0 &&
               avcodec_receive_frame(scratch.ctx, frame_) == 0 && frame_->sample_rate > 0 &&
               frame_->ch_layout.nb_channels > 0 && frame_->nb_samples > 0;
     if (ok) {
@@ -229,11 +235,7 @@ class AvcodecDecoder final : public lvxaudio::Decoder {
   }
 
   void decodeFrame(const uint8_t* data, size_t size, int64_t end, lvxaudio::PcmQueue& queue) {
-    padded_.assign(data, data + size);
-    padded_.resize(size + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-    packet_->data = padded_.data();
-    packet_->size = static_cast<int>(size);
-    if (avcodec_send_packet(codec_.ctx, packet_) < 0) return;  // a broken frame is skipped
+    if (send(codec_.ctx, data, size) < 0) return;  // a broken frame is skipped
     while (avcodec_receive_frame(codec_.ctx, frame_) == 0) {
       int channels = frame_->ch_layout.nb_channels;
       if (outRate_ <= 0) outRate_ = frame_->sample_rate;
