@@ -9,6 +9,9 @@
 //   configuration (AudioSpecificConfig) in the stream format: every chunk is
 //   preceded by a 7-byte ADTS header made from that configuration, so the
 //   stream becomes ADTS.
+// - A compressed stream in the extensible form (tag 65534 with an AAC or AC3
+//   sub-format) reports its sub-format's tag, so that its own decoder plays
+//   it, and AAC gets its ADTS headers as above.
 //
 // Every other format, and these when the stream format is too short for what
 // is read from it, reads exactly as the chunks hold it. The index entries
@@ -25,6 +28,12 @@ namespace {
 
 constexpr int32_t kExtensiblePcmTag = 65534;
 constexpr int32_t kAacTag = 255;
+constexpr int32_t kPcmTag = 1;
+constexpr int32_t kFloatTag = 3;
+// The sub-format of the extensible form is a wave format tag in the first
+// field of a GUID ending so.
+constexpr uint8_t kWaveGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                       0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 // The wave format's fixed part: tag, channels, rate, byte rate, block
 // align, bits per sample, extra-byte count.
 constexpr int64_t kWaveFormatExBytes = 18;
@@ -142,9 +151,27 @@ void noteAudioFormat(const uint8_t* format, int64_t bytes) {
   const int64_t extra = le16(format + 16);
   if (kWaveFormatExBytes + extra > bytes) return;
   if (tag == kExtensiblePcmTag) {
+    if (extra < kExtensibleExtraBytes) return;
+    const int32_t subFormat = le16(format + 24);
+    if (subFormat != kPcmTag && subFormat != kFloatTag) {
+      // A compressed stream in the extensible form (ffmpeg writes AAC and
+      // AC3 with more than two channels so): its own tag names the decoder,
+      // and the extensible fields sit in front of its configuration.
+      if (subFormat == 0 || subFormat == kExtensiblePcmTag ||
+          std::memcmp(format + 26, kWaveGuidTail, sizeof kWaveGuidTail) != 0) {
+        return;
+      }
+      reader.info.audioFormatTag = subFormat;
+      const int64_t configBytes = extra - kExtensibleExtraBytes;
+      if (subFormat == kAacTag && configBytes >= 2 &&
+          adtsFromConfig(format + kWaveFormatExBytes + kExtensibleExtraBytes, configBytes, p)) {
+        p.kind = AudioPrefixKind::Adts;
+      }
+      return;
+    }
     const int64_t size = kWaveFormatExBytes + extra;
     const int32_t blockAlign = le16(format + 12);
-    if (extra < kExtensibleExtraBytes || size > AudioPrefix::kMaxFormat || blockAlign <= 0) return;
+    if (size > AudioPrefix::kMaxFormat || blockAlign <= 0) return;
     uint8_t* out = p.preamble;
     std::memcpy(out, "fmt ", 4);
     put32(out + 4, static_cast<uint32_t>(size));

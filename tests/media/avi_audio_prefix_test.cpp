@@ -172,6 +172,46 @@ TEST_F(AviReaderTest, RawAacChunksGetAnAdtsHeaderEach) {
 
 // A seek that lands inside a long chunk's header starts at the header, so
 // the frame stays whole.
+// A compressed stream in the extensible form reports its sub-format's tag;
+// an AAC one takes its configuration from behind the extensible fields.
+TEST_F(AviReaderTest, ExtensibleFormWithACompressedSubFormat) {
+  auto extensible = [](uint16_t subFormat, const Bytes& config) {
+    Bytes b = extensibleFormat();
+    b[16] = static_cast<uint8_t>(22 + config.size());
+    b[24] = static_cast<uint8_t>(subFormat);
+    b[25] = static_cast<uint8_t>(subFormat >> 8);
+    append(b, config);
+    return b;
+  };
+  Bytes otherGuid = extensible(255, {0x12, 0x30});
+  otherGuid[39] = 0x72;
+  struct Case {
+    const char* name;
+    Bytes format;
+    int32_t tag;
+    bool adts;
+  } cases[] = {
+      {"AAC 5.1", extensible(255, {0x12, 0x30}), 255, true},
+      {"AAC without a configuration", extensible(255, {}), 255, false},
+      {"AC3", extensible(0x2000, {}), 8192, false},
+      {"a GUID of another kind", otherGuid, 65534, false},
+      {"sub-format 0", extensible(0, {}), 65534, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const File f = soundFile(c.format, {100, 200});
+    ASSERT_EQ(open(f), 1);
+    EXPECT_EQ(info->audioFormatTag, c.tag);
+    Bytes expected;
+    for (const Chunk& ch : f.chunks) {
+      if (c.adts) append(expected, adtsHeader(1, 4, 6, static_cast<uint32_t>(ch.data.size() + 7)));
+      append(expected, ch.data);
+    }
+    EXPECT_EQ(info->audioBytes, static_cast<int32_t>(expected.size()));
+    EXPECT_EQ(readAll(ops, 4096), expected);
+  }
+}
+
 TEST_F(AviReaderTest, RawAacSeekIntoAHeaderStartsAtIt) {
   const File f = soundFile(aacFormat(kLcStereo48k), {1994, 2000});
   ASSERT_EQ(open(f), 1);
