@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +15,7 @@
 #include "media/reader.h"
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "tests/audio_reader/ffmpeg_file.h"
 #include "tests/support/temp_home.h"
 
 namespace {
@@ -42,10 +42,7 @@ class AudioFileReaderTest : public ::testing::Test {
 
   // "ffmpeg <args> <home>/<name>"; the file's path.
   std::string make(const std::string& name, const std::string& args) {
-    const std::string out = home.path() + "/" + name;
-    const std::string command = "ffmpeg -nostdin -y -v error " + args + " '" + out + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return out;
+    return lvxtest::ffmpegFile(home.path(), name, args);
   }
   std::string sineMp3() {
     return make("sine.mp3",

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "codecs/binding.h"
 #include "media/reader.h"
 #include "platform/text.h"
+#include "tests/audio_reader/ffmpeg_file.h"
 #include "tests/support/temp_home.h"
 
 namespace {
@@ -123,10 +123,7 @@ class ReaderDecoderTest : public ::testing::Test {
   }
 
   std::string make(const std::string& name, const std::string& args) {
-    const std::string out = home.path() + "/" + name;
-    const std::string command = "ffmpeg -nostdin -y -v error " + args + " '" + out + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return out;
+    return lvxtest::ffmpegFile(home.path(), name, args);
   }
 
   // Reader and decoder for the file, bound as the player binds them.
