@@ -135,39 +135,30 @@ TEST_F(WaveOutTest, OpenArgumentsAreChecked) {
   EXPECT_EQ(waveOutReset(nullptr), MMSYSERR_INVALHANDLE);
 }
 
+// A close from the callback is refused, never a thread joining itself:
+// with WOM_DONE once a block has played, and with WOM_OPEN, which comes as
+// soon as the device thread starts (while the opening thread may still be
+// setting the device up, hence many rounds).
 TEST_F(WaveOutTest, CloseFromTheCallbackIsRefused) {
   configureAudioOutput(nullOutput(true));
   constexpr MMRESULT kNotYet = 12345;
   static std::atomic<MMRESULT> result{kNotYet};
+  static std::atomic<uint32_t> closeOn{0};
   auto cb = [](HWAVEOUT d, uint32_t message, uintptr_t, uintptr_t, uintptr_t) {
-    if (message == WOM_DONE) result = waveOutClose(d);
+    if (message == closeOn) result = waveOutClose(d);
   };
   const WAVEFORMATEX f = pcmFormat(8000, 1);
-  ASSERT_EQ(waveOutOpen(&device, WAVE_MAPPER, &f, cb, 0, CALLBACK_FUNCTION), MMSYSERR_NOERROR);
-  Block b(16, 1);
-  ASSERT_EQ(write(b), MMSYSERR_NOERROR);
-  for (int i = 0; i < 20000 && result == kNotYet; ++i) std::this_thread::sleep_for(1ms);
-  EXPECT_EQ(result.load(), MMSYSERR_ERROR);
-}
-
-// WOM_OPEN comes from the device thread as soon as it starts: a close from
-// there is refused like any other from the callback, never a thread joining
-// itself.
-TEST_F(WaveOutTest, CloseFromTheOpenCallbackIsRefused) {
-  configureAudioOutput(nullOutput(true));
-  constexpr MMRESULT kNotYet = 12345;
-  static std::atomic<MMRESULT> result{kNotYet};
-  auto cb = [](HWAVEOUT d, uint32_t message, uintptr_t, uintptr_t, uintptr_t) {
-    if (message == WOM_OPEN) result = waveOutClose(d);
-  };
-  const WAVEFORMATEX f = pcmFormat(8000, 1);
-  for (int round = 0; round < 200; ++round) {
-    result = kNotYet;
-    HWAVEOUT d = nullptr;
-    ASSERT_EQ(waveOutOpen(&d, WAVE_MAPPER, &f, cb, 0, CALLBACK_FUNCTION), MMSYSERR_NOERROR);
-    for (int i = 0; i < 20000 && result == kNotYet; ++i) std::this_thread::sleep_for(100us);
-    ASSERT_EQ(result.load(), MMSYSERR_ERROR) << "round " << round;
-    ASSERT_EQ(waveOutClose(d), MMSYSERR_NOERROR);
+  for (const uint32_t message : {WOM_DONE, WOM_OPEN}) {
+    for (int round = 0; round < (message == WOM_OPEN ? 200 : 1); ++round) {
+      result = kNotYet;
+      closeOn = message;
+      ASSERT_EQ(waveOutOpen(&device, WAVE_MAPPER, &f, cb, 0, CALLBACK_FUNCTION), MMSYSERR_NOERROR);
+      Block b(16, 1);
+      ASSERT_EQ(write(b), MMSYSERR_NOERROR);
+      for (int i = 0; i < 200000 && result == kNotYet; ++i) std::this_thread::sleep_for(100us);
+      ASSERT_EQ(result.load(), MMSYSERR_ERROR) << "message " << message << ", round " << round;
+      closeDevice();
+    }
   }
 }
 
