@@ -6,8 +6,8 @@
 #include <SDL2/SDL.h>
 
 #include <atomic>
-#include <future>
 #include <cstdio>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -22,8 +22,6 @@
 #include "platform/ui/window_system.h"
 
 namespace plat::host {
-
-
 
 namespace {
 
