@@ -5,6 +5,7 @@
 // less the one block the audio thread drops at the start of playback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -130,6 +131,43 @@ TEST_F(PlayerAudio, TheLastSecondIsPlayedToo) {
   expectReference(play(mp3, false), wavData(mp3Reference), true);
   stopAndSettle();
   expectReference(play(ogg, false), wavData(oggReference), true);
+}
+
+// AVI files whose decoders need the reader's help: 5.1 extensible PCM (its
+// wave format in front) and raw AAC (an ADTS header per chunk). Played by the
+// engine through the built-in AVI reader to their end, they give ffmpeg's own
+// decode of the file, mixed down to stereo, less the dropped first block.
+TEST_F(PlayerAudio, SurroundPcmAndRawAacInAviPlayWhatFfmpegDecodes) {
+  const std::string tones =
+      "-f lavfi -i 'aevalsrc=0.5*sin(2*PI*440*t)|0.4*sin(2*PI*660*t)|0.2*sin(2*PI*880*t)|"
+      "0.1*sin(2*PI*110*t)|0.2*sin(2*PI*330*t)|0.2*sin(2*PI*550*t):s=44100:d=2:c=5.1' ";
+  struct Clip {
+    const char* name;
+    const char* codec;
+    int maxDifference;
+  } clips[] = {{"pcm51.avi", "-c:a pcm_s16le", 1}, {"aac.avi", "-ac 2 -c:a aac -b:a 128k", 0}};
+  for (const Clip& c : clips) {
+    SCOPED_TRACE(c.name);
+    const std::string avi = make(c.name, tones + c.codec);
+    const std::string reference = avi + ".ffmpeg.raw";
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -y -v error -i '" + avi + "' -ac 2 -f s16le '" + reference + "'").c_str()), 0);
+    const std::vector<uint8_t> expected = readFile(reference);
+    const std::vector<uint8_t> played = play(avi, true);
+    ASSERT_GT(expected.size(), 2 * kDroppedBlock);
+    // The dropped block is the first one drained: at most 4800 bytes (the
+    // PCM decoder's first is what the header query left of its input).
+    ASSERT_LT(played.size(), expected.size());
+    ASSERT_GE(played.size(), expected.size() - kDroppedBlock) << "the sound did not play to its end";
+    const size_t skipped = expected.size() - played.size();
+    int worst = 0;
+    for (size_t i = 0; i + 1 < played.size(); i += 2) {
+      const int a = int16_t(played[i] | played[i + 1] << 8);
+      const int b = int16_t(expected[skipped + i] | expected[skipped + i + 1] << 8);
+      worst = std::max(worst, std::abs(a - b));
+    }
+    EXPECT_LE(worst, c.maxDifference);
+    stopAndSettle();
+  }
 }
 
 }  // namespace
