@@ -76,7 +76,13 @@ void showDueFrame(int16_t lag, uint16_t** lastDestination) {
     return;
   }
   auto* screen = static_cast<uint16_t*>(plat::GXBeginDraw());
-  uint16_t* destination = screen ? screen + layoutOriginOffset() : nullptr;
+  // A layout that would place the picture past the frame buffer gets the
+  // frame decoded only, never written outside the screen.
+  const int32_t offset = layoutOriginOffset();
+  uint16_t* destination =
+      offset < 0 ? nullptr
+                 : video::pictureTarget(screen, offset / plat::kScreenWidth,
+                                        offset % plat::kScreenWidth, layoutRowGap());
   *lastDestination = destination;
   int32_t presentMode = c.presentMode.load(kAcquire);
   if (!destination || flag(playback.paused) || presentMode == 0) {

@@ -195,19 +195,23 @@ void fastForwardStep(uint16_t* destination, int32_t rowGap) {
   if (screen) {
     const int64_t row = link.originRow ? link.originRow() : 0;
     const int64_t column = link.originColumn ? link.originColumn() : 0;
-    const Extent e = extentFor(currentKind.load(std::memory_order_relaxed), presentation.pictureWidth,
-                               presentation.pictureHeight, rowGap);
-    const int64_t origin = row * plat::kScreenWidth + column;
-    const int64_t end = origin + (e.rows - 1) * e.pitch + e.rowPixels;
-    // Drawn only where the whole picture lands inside the frame buffer.
-    if (row >= 0 && column >= 0 && end <= int64_t{plat::kScreenWidth} * plat::kScreenHeight)
-      target = screen + origin;
+    target = pictureTarget(screen, row, column, rowGap);
   }
   const int32_t n = link.readVideoFrame ? link.readVideoFrame(0) : 0;
   presentFrame(buffer, frameLength(n), target, c.presentMode.load(std::memory_order_acquire), rowGap,
                1);
   if (screen) plat::GXEndDraw();
   c.nextFrame.fetch_add(3, std::memory_order_acq_rel);
+}
+
+uint16_t* pictureTarget(uint16_t* screen, int64_t row, int64_t column, int32_t rowGap) {
+  if (!screen || row < 0 || column < 0) return nullptr;
+  const Extent e = extentFor(currentKind.load(std::memory_order_relaxed), presentation.pictureWidth,
+                             presentation.pictureHeight, rowGap);
+  const int64_t origin = row * plat::kScreenWidth + column;
+  const int64_t end = origin + (e.rows - 1) * e.pitch + e.rowPixels;
+  if (e.rows > 0 && end > int64_t{plat::kScreenWidth} * plat::kScreenHeight) return nullptr;
+  return screen + origin;
 }
 
 void endVideoDecoder() {

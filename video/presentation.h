@@ -70,6 +70,10 @@ int32_t presentFrame(const uint8_t* frame, int32_t size, uint16_t* destination, 
 void chooseConverter(int32_t form);
 void showStillPicture();
 void fastForwardStep(uint16_t* destination, int32_t rowGap);
+// Where the current converter's picture starts in the frame buffer `screen`
+// for the layout's origin, or null when the picture would not lie wholly
+// inside the 176 x 220 buffer (such a frame is decoded only).
+uint16_t* pictureTarget(uint16_t* screen, int64_t row, int64_t column, int32_t rowGap);
 void endVideoDecoder();
 // Deletes the still picture (before every open).
 void discardStillPicture();

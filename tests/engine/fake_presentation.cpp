@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/state.h"
+#include "platform/gx.h"
 #include "video/presentation.h"
 
 namespace fakevideo {
@@ -81,6 +82,12 @@ void showStillPicture() {
 void fastForwardStep(uint16_t*, int32_t) {
   std::lock_guard<std::mutex> hold(fakevideo::lock);
   ++fakevideo::record.fastForwardSteps;
+}
+
+// The recorded pictures have no size: every origin on the screen fits.
+uint16_t* pictureTarget(uint16_t* screen, int64_t row, int64_t column, int32_t) {
+  if (!screen || row < 0 || column < 0) return nullptr;
+  return screen + row * plat::kScreenWidth + column;
 }
 
 void endVideoDecoder() {

@@ -501,6 +501,27 @@ class FastForward : public Presentation {
   }
 };
 
+TEST_F(Presentation, PictureTargetKeepsThePictureInsideTheFrameBuffer) {
+  // A 176 x 144 plain picture fits from rows 0..76; a zoomed 88 x 110 one
+  // fills the screen from (0, 0) only.
+  setPicture(176, 144);
+  chooseConverter(-1);
+  uint16_t screen[176 * 220];
+  EXPECT_EQ(pictureTarget(screen, 0, 0, 0), screen);
+  EXPECT_EQ(pictureTarget(screen, 76, 0, 0), screen + 76 * 176);
+  EXPECT_EQ(pictureTarget(screen, 77, 0, 0), nullptr);
+  EXPECT_EQ(pictureTarget(screen, 76, 1, 0), nullptr);
+  EXPECT_EQ(pictureTarget(screen, -1, 0, 0), nullptr);
+  EXPECT_EQ(pictureTarget(screen, 0, -1, 0), nullptr);
+  EXPECT_EQ(pictureTarget(nullptr, 0, 0, 0), nullptr);
+  settings.zoom = 1;
+  relink();
+  setPicture(88, 110);
+  chooseConverter(-1);
+  EXPECT_EQ(pictureTarget(screen, 0, 0, 88), screen);
+  EXPECT_EQ(pictureTarget(screen, 1, 0, 88), nullptr);
+}
+
 TEST_F(FastForward, DecodesTwoFramesAndShowsTheThird) {
   std::mt19937 rng(8);
   Picture pic = randomPicture(176, 144, rng);
