@@ -2,16 +2,14 @@
 // automates the player: soft keys open the menus, keys choose, a tap picks a
 // list row, message boxes are logged and answered, and the screenshot taken
 // while a menu is open shows it.
-#include <unistd.h>
-
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/host.h"
-#include "platform/image.h"
 #include "tests/platform_controls/controls_fixture.h"
+#include "tests/support/host_session.h"
+#include "tests/support/temp_home.h"
 
 namespace lvx_test_controls {
 namespace {
@@ -91,33 +89,9 @@ LRESULT sessionProc(HWND w, uint32_t msg, WPARAM wp, LPARAM lp) {
   }
 }
 
-int sessionMain(const char16_t*) {
-  static bool registered = [] {
-    WNDCLASS c{0, sessionProc, u"ControlsSession"};
-    return RegisterClass(&c);
-  }();
-  if (!registered) return 1;
-  HWND w = CreateWindowEx(0, u"ControlsSession", u"Session", WS_VISIBLE, 0, 0, 176, 200, nullptr, 0, nullptr);
-  if (!w) return 1;
-  MSG m;
-  while (GetMessage(&m, nullptr, 0, 0)) {
-    TranslateMessage(&m);
-    DispatchMessage(&m);
-  }
-  return static_cast<int>(m.wParam);
-}
+int sessionMain(const char16_t*) { return lvx::test::runMainWindow(u"ControlsSession", sessionProc, 200); }
 
-std::string tempPath(const std::string& name) {
-  const char* dir = std::getenv("TMPDIR");
-  return std::string(dir ? dir : "/tmp") + "/lvx-controls-" + std::to_string(getpid()) + "-" + name;
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string tempPath(const std::string& name) { return lvx::test::scratchPath("lvx-controls", name); }
 
 class SessionTest : public ControlsTest {};
 
@@ -159,17 +133,15 @@ TEST_F(SessionTest, AScriptDrivesTheMenusTheListAndTheBoxes) {
   EXPECT_EQ(session.clicks, std::vector<int32_t>{1});
   EXPECT_EQ(session.boxAnswers, (std::vector<int>{IDOK, IDCANCEL}));
   EXPECT_EQ(session.initMenus, 4);
-  std::string logged = slurp(log);
+  std::string logged = lvx::test::readText(log);
   EXPECT_NE(logged.find("[MessageBox] Media Info: No file loaded"), std::string::npos) << logged;
 
   // The screenshot shows the Settings menu above the left soft key, with
   // its first (grayed) item lit.
-  std::string png = slurp(shot);
-  ASSERT_FALSE(png.empty()) << "no screenshot written";
-  HBITMAP picture = decodeImage(reinterpret_cast<const uint8_t*>(png.data()), png.size(), 24, 0, 0);
-  ASSERT_NE(picture, nullptr);
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, picture);
+  lvx::test::Screenshot picture(shot);
+  ASSERT_FALSE(picture.png().empty()) << "no screenshot written";
+  ASSERT_NE(picture.bitmap(), nullptr);
+  HDC dc = picture.dc();
   int lit = 0, menuWhite = 0;
   for (int y = 150; y < 200; ++y)
     for (int x = 0; x < 60; ++x) {
@@ -182,9 +154,6 @@ TEST_F(SessionTest, AScriptDrivesTheMenusTheListAndTheBoxes) {
   // The bar's open button is lit too; the list shows above the menu.
   EXPECT_EQ(GetPixel(dc, 2, 210), onScreen(ui::kHighlightColor));
   EXPECT_EQ(GetPixel(dc, 150, 30), onScreen(RGB(255, 255, 255)));
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  DeleteObject(picture);
   std::remove(script.c_str());
   std::remove(shot.c_str());
   std::remove(log.c_str());

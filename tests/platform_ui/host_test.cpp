@@ -2,13 +2,13 @@
 // headless session whose screenshot must match pixel for pixel.
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/host.h"
-#include "platform/image.h"
 #include "platform/msgbox.h"
 #include "tests/platform_ui/ui_fixture.h"
+#include "tests/support/host_session.h"
+#include "tests/support/temp_home.h"
 
 namespace lvx_test_ui {
 namespace {
@@ -138,32 +138,10 @@ LRESULT sessionProc(HWND w, uint32_t msg, WPARAM wp, LPARAM lp) {
 
 int sessionMain(const char16_t* commandLine) {
   commandLineSeen = commandLine;
-  static bool registered = [] {
-    WNDCLASS c{0, sessionProc, u"Session"};
-    return RegisterClass(&c);
-  }();
-  if (!registered) return 1;
-  HWND w = CreateWindowEx(0, u"Session", u"Session", WS_VISIBLE, 0, 0, 176, 220, nullptr, 0, nullptr);
-  if (!w) return 1;
-  MSG m;
-  while (GetMessage(&m, nullptr, 0, 0)) {
-    TranslateMessage(&m);
-    DispatchMessage(&m);
-  }
-  return static_cast<int>(m.wParam);
+  return lvx::test::runMainWindow(u"Session", sessionProc, 220);
 }
 
-std::string tempPath(const std::string& name) {
-  const char* dir = std::getenv("TMPDIR");
-  return std::string(dir ? dir : "/tmp") + "/lvx-ui-" + std::to_string(getpid()) + "-" + name;
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string tempPath(const std::string& name) { return lvx::test::scratchPath("lvx-ui", name); }
 
 class HeadlessTest : public UiTest {};
 
@@ -201,18 +179,17 @@ TEST_F(HeadlessTest, ScriptedSessionGivesTheExactScreenshot) {
   EXPECT_EQ(digitKeys, 1);
   EXPECT_EQ(typed, u"Hi there");
   EXPECT_EQ(answered, 2) << "the queued answer (Cancel) did not answer the box";
-  EXPECT_NE(slurp(log).find("[MessageBox] Session: Hello from the script"), std::string::npos) << slurp(log);
+  std::string logged = lvx::test::readText(log);
+  EXPECT_NE(logged.find("[MessageBox] Session: Hello from the script"), std::string::npos) << logged;
 
-  std::string png = slurp(shot);
-  ASSERT_FALSE(png.empty()) << "no screenshot written";
-  HBITMAP picture = decodeImage(reinterpret_cast<const uint8_t*>(png.data()), png.size(), 24, 0, 0);
-  ASSERT_NE(picture, nullptr);
+  lvx::test::Screenshot picture(shot);
+  ASSERT_FALSE(picture.png().empty()) << "no screenshot written";
+  ASSERT_NE(picture.bitmap(), nullptr);
   BITMAP info;
-  ASSERT_TRUE(GetObject(picture, sizeof info, &info));
+  ASSERT_TRUE(GetObject(picture.bitmap(), sizeof info, &info));
   ASSERT_EQ(info.bmWidth, 176);
   ASSERT_EQ(info.bmHeight, 220);
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, picture);
+  HDC dc = picture.dc();
   auto white = [](int x, int y) {
     for (POINT p : {POINT{20, 30}, POINT{120, 160}})
       if (x >= p.x - 3 && x < p.x + 3 && y >= p.y - 3 && y < p.y + 3) return true;
@@ -226,9 +203,6 @@ TEST_F(HeadlessTest, ScriptedSessionGivesTheExactScreenshot) {
         ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << GetPixel(dc, x, y);
     }
   EXPECT_EQ(wrong, 0);
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  DeleteObject(picture);
   std::remove(script.c_str());
   std::remove(shot.c_str());
   std::remove(log.c_str());

@@ -3,15 +3,13 @@
 // ends the program the normal way.
 #include <SDL2/SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <unistd.h>
 
 #include "platform/host.h"
-#include "platform/image.h"
 #include "tests/platform_ui/ui_fixture.h"
+#include "tests/support/host_session.h"
 
 namespace lvx_test_ui {
 namespace {
@@ -69,15 +67,7 @@ LRESULT redProc(HWND w, uint32_t msg, WPARAM wp, LPARAM lp) {
   }
 }
 
-int redMain(const char16_t*) {
-  WNDCLASS c{0, redProc, u"SdlRed"};
-  RegisterClass(&c);
-  HWND w = CreateWindowEx(0, u"SdlRed", u"", WS_VISIBLE, 0, 0, 176, 220, nullptr, 0, nullptr);
-  if (!w) return 1;
-  MSG m;
-  while (GetMessage(&m, nullptr, 0, 0)) DispatchMessage(&m);
-  return static_cast<int>(m.wParam);
-}
+int redMain(const char16_t*) { return lvx::test::runMainWindow(u"SdlRed", redProc, 220); }
 
 class SdlHostTest : public UiTest {};
 
@@ -85,29 +75,23 @@ TEST_F(SdlHostTest, ShowsTheScreenScaledAndClosingEndsTheProgram) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   closedByHost = false;
-  std::string shot = "/tmp/lvx-sdl-" + std::to_string(getpid()) + ".png";
+  std::string shot = lvx::test::scratchPath("lvx-sdl", "shot.png");
   std::string shotArg = "--screenshot-on-exit=" + shot;
   const char* argv[] = {"lumivexor", "--scale=3", "--ao=null", shotArg.c_str()};
   int code = runProgram(4, const_cast<char**>(argv), redMain);
   if (code == 1 && !closedByHost) GTEST_SKIP() << "SDL's dummy video driver is not available";
   EXPECT_EQ(code, 5);
   EXPECT_TRUE(closedByHost) << "closing the desktop window did not reach the main window";
-  std::ifstream in(shot, std::ios::binary);
-  std::string png((std::istreambuf_iterator<char>(in)), {});
-  ASSERT_FALSE(png.empty());
-  HBITMAP b = decodeImage(reinterpret_cast<const uint8_t*>(png.data()), png.size(), 24, 0, 0);
-  ASSERT_NE(b, nullptr);
+  lvx::test::Screenshot picture(shot);
+  ASSERT_FALSE(picture.png().empty());
+  ASSERT_NE(picture.bitmap(), nullptr);
   BITMAP info;
-  GetObject(b, sizeof info, &info);
+  GetObject(picture.bitmap(), sizeof info, &info);
   EXPECT_EQ(info.bmWidth, 176 * 3);
   EXPECT_EQ(info.bmHeight, 220 * 3);
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, b);
+  HDC dc = picture.dc();
   EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 0, 0));
   EXPECT_EQ(GetPixel(dc, 527, 659), RGB(255, 0, 0));
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  DeleteObject(b);
   std::remove(shot.c_str());
 }
 
