@@ -559,21 +559,21 @@ void drawSunkenEdge(HDC dc, const RECT& r) {
   DeleteObject(face);
 }
 
-COLORREF SetTextColor(HDC dc, COLORREF color) {
+namespace {
+// Sets one of a live DC's colours (kept to 24 bits) and returns the one it
+// had, or CLR_INVALID for a DC that is not live.
+COLORREF replaceColor(HDC dc, COLORREF DeviceContext::*slot, COLORREF color) {
   DeviceContext* d = liveDC(dc);
   if (!d) return CLR_INVALID;
-  COLORREF old = d->textColor;
-  d->textColor = color & 0xFFFFFF;
+  COLORREF old = d->*slot;
+  d->*slot = color & 0xFFFFFF;
   return old;
 }
+}  // namespace
 
-COLORREF SetBkColor(HDC dc, COLORREF color) {
-  DeviceContext* d = liveDC(dc);
-  if (!d) return CLR_INVALID;
-  COLORREF old = d->backColor;
-  d->backColor = color & 0xFFFFFF;
-  return old;
-}
+COLORREF SetTextColor(HDC dc, COLORREF color) { return replaceColor(dc, &DeviceContext::textColor, color); }
+
+COLORREF SetBkColor(HDC dc, COLORREF color) { return replaceColor(dc, &DeviceContext::backColor, color); }
 
 int SetBkMode(HDC dc, int mode) {
   DeviceContext* d = liveDC(dc);
