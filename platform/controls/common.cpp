@@ -79,6 +79,13 @@ void fillSolid(HDC dc, const RECT& rect, COLORREF color) {
   DeleteObject(brush);
 }
 
+void drawArrowHead(HDC dc, int32_t cx, int32_t tipY, bool upward, COLORREF color) {
+  for (int32_t i = 0; i < 3; ++i) {
+    int32_t y = upward ? tipY + i : tipY - i;
+    fillSolid(dc, RECT{cx - i, y, cx + i + 1, y + 1}, color);
+  }
+}
+
 void frameSolid(HDC dc, const RECT& rect, COLORREF color) {
   HBRUSH brush = CreateSolidBrush(color);
   FrameRect(dc, &rect, brush);

@@ -79,6 +79,10 @@ int32_t lineHeight(HDC dc);
 
 void fillSolid(HDC dc, const RECT& rect, COLORREF color);
 void frameSolid(HDC dc, const RECT& rect, COLORREF color);
+// A three-row arrow head: one pixel at (cx, tipY), each row further from the
+// tip one pixel wider on both sides; the rows go down from an upward tip and
+// up from a downward one.
+void drawArrowHead(HDC dc, int32_t cx, int32_t tipY, bool upward, COLORREF color);
 // Single-line text in a rectangle (DT_* alignment), transparent background.
 void drawLabel(HDC dc, WView text, RECT rect, uint32_t format, COLORREF color, HFONT font);
 int32_t textWidth(HDC dc, WView text, HFONT font);

@@ -119,11 +119,7 @@ ScrollGeometry scrollGeometry(HWND window, const ListView& lv) {
 void drawArrow(HDC dc, const RECT& box, bool upward) {
   int32_t cx = (box.left + box.right) / 2;
   int32_t cy = (box.top + box.bottom) / 2;
-  for (int32_t i = 0; i < 3; ++i) {
-    int32_t y = upward ? cy - 1 + i : cy + 1 - i;
-    RECT line{cx - i, y, cx + i + 1, y + 1};
-    fillSolid(dc, line, kTextColor);
-  }
+  drawArrowHead(dc, cx, upward ? cy - 1 : cy + 1, upward, kTextColor);
 }
 
 void paintScrollBar(HDC dc, HWND window, const ListView& lv) {

@@ -66,11 +66,9 @@ void paintPopup(HWND window, Popup& popup) {
   }
   // Marks for items scrolled out of view above and below.
   int32_t cx = client.right - 6;
-  if (popup.scroll > 0)
-    for (int32_t i = 0; i < 3; ++i) fillSolid(dc, RECT{cx - i, 2 + i, cx + i + 1, 3 + i}, kShadowColor);
+  if (popup.scroll > 0) drawArrowHead(dc, cx, 2, true, kShadowColor);
   if (!rects.empty() && rects.back().bottom > client.bottom - 1)
-    for (int32_t i = 0; i < 3; ++i)
-      fillSolid(dc, RECT{cx - i, client.bottom - 3 - i, cx + i + 1, client.bottom - 2 - i}, kShadowColor);
+    drawArrowHead(dc, cx, client.bottom - 3, false, kShadowColor);
   fillSolid(dc, RECT{0, 0, client.right, 1}, kTextColor);
   fillSolid(dc, RECT{0, client.bottom - 1, client.right, client.bottom}, kTextColor);
   frameSolid(dc, client, kTextColor);

@@ -122,11 +122,8 @@ void paintBox(HWND window, Box& box) {
     DeleteObject(page);
     DeleteDC(memory);
     int32_t cx = client.right - 4;
-    if (box.scroll > 0)
-      for (int32_t i = 0; i < 3; ++i) fillSolid(dc, RECT{cx - i, text.top + i, cx + i + 1, text.top + i + 1}, kShadowColor);
-    if (box.scroll + shownHeight < box.textHeight)
-      for (int32_t i = 0; i < 3; ++i)
-        fillSolid(dc, RECT{cx - i, text.bottom - 1 - i, cx + i + 1, text.bottom - i}, kShadowColor);
+    if (box.scroll > 0) drawArrowHead(dc, cx, text.top, true, kShadowColor);
+    if (box.scroll + shownHeight < box.textHeight) drawArrowHead(dc, cx, text.bottom - 1, false, kShadowColor);
   }
   RECT button = buttonRect(client.bottom);
   fillSolid(dc, button, kFaceColor);
