@@ -181,6 +181,16 @@ bool inClip(const DeviceContext* dc, int32_t sx, int32_t sy) {
   return false;
 }
 
+// The surface pixel (*sx, *sy) a DC's point (x, y) stands on; false when it
+// falls off the surface or outside the clip.
+bool surfacePixel(const DeviceContext* d, int32_t x, int32_t y, int32_t* sx, int32_t* sy) {
+  int64_t sx64 = int64_t{x} + d->originX, sy64 = int64_t{y} + d->originY;
+  if (sx64 < 0 || sy64 < 0 || sx64 >= d->surface->width || sy64 >= d->surface->height) return false;
+  *sx = static_cast<int32_t>(sx64);
+  *sy = static_cast<int32_t>(sy64);
+  return inClip(d, *sx, *sy);
+}
+
 }  // namespace
 
 DeviceContext* liveDC(HDC dc) {
@@ -482,22 +492,16 @@ bool StretchBlt(HDC destination, int32_t x, int32_t y, int32_t width, int32_t he
 
 COLORREF GetPixel(HDC dc, int32_t x, int32_t y) {
   DeviceContext* d = liveDC(dc);
-  if (!d) return CLR_INVALID;
-  int64_t sx64 = int64_t{x} + d->originX, sy64 = int64_t{y} + d->originY;
-  if (sx64 < 0 || sy64 < 0 || sx64 >= d->surface->width || sy64 >= d->surface->height) return CLR_INVALID;
-  int32_t sx = static_cast<int32_t>(sx64), sy = static_cast<int32_t>(sy64);
-  if (!inClip(d, sx, sy)) return CLR_INVALID;
+  int32_t sx = 0, sy = 0;
+  if (!d || !surfacePixel(d, x, y, &sx, &sy)) return CLR_INVALID;
   ScreenGuard guard(d->surface->screen);
   return d->surface->get(sx, sy);
 }
 
 COLORREF SetPixel(HDC dc, int32_t x, int32_t y, COLORREF color) {
   DeviceContext* d = liveDC(dc);
-  if (!d) return CLR_INVALID;
-  int64_t sx64 = int64_t{x} + d->originX, sy64 = int64_t{y} + d->originY;
-  if (sx64 < 0 || sy64 < 0 || sx64 >= d->surface->width || sy64 >= d->surface->height) return CLR_INVALID;
-  int32_t sx = static_cast<int32_t>(sx64), sy = static_cast<int32_t>(sy64);
-  if (!inClip(d, sx, sy)) return CLR_INVALID;
+  int32_t sx = 0, sy = 0;
+  if (!d || !surfacePixel(d, x, y, &sx, &sy)) return CLR_INVALID;
   ScreenGuard guard(d->surface->screen);
   d->surface->set(sx, sy, color);
   return d->surface->get(sx, sy);
