@@ -68,17 +68,9 @@ inline plat::LRESULT ownerProc(plat::HWND w, uint32_t msg, plat::WPARAM wp, plat
     case WM_TIMER:
       if (o.onTimer) o.onTimer();
       return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(w, &ps);
-      RECT c;
-      GetClientRect(w, &c);
-      HBRUSH b = CreateSolidBrush(o.paint);
-      FillRect(dc, &c, b);
-      DeleteObject(b);
-      EndPaint(w, &ps);
+    case WM_PAINT:
+      lvx_test_ui::paintSolid(w, o.paint);
       return 0;
-    }
     default:
       if (msg == kPoke && o.onPoke) {
         auto f = o.onPoke;

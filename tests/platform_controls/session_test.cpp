@@ -47,17 +47,9 @@ LRESULT sessionProc(HWND w, uint32_t msg, WPARAM wp, LPARAM lp) {
       if (SHCreateMenuBar(&info)) session.bar = info.hwndMB;
       return 0;
     }
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(w, &ps);
-      RECT c;
-      GetClientRect(w, &c);
-      HBRUSH b = CreateSolidBrush(RGB(0, 64, 0));
-      FillRect(dc, &c, b);
-      DeleteObject(b);
-      EndPaint(w, &ps);
+    case WM_PAINT:
+      lvx_test_ui::paintSolid(w, RGB(0, 64, 0));
       return 0;
-    }
     case WM_INITMENUPOPUP:
       ++session.initMenus;
       return 0;

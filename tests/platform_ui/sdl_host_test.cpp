@@ -36,14 +36,7 @@ bool closedByHost = false;
 LRESULT redProc(HWND w, uint32_t msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(w, &ps);
-      RECT r;
-      GetClientRect(w, &r);
-      HBRUSH b = CreateSolidBrush(RGB(255, 0, 0));
-      FillRect(dc, &r, b);
-      DeleteObject(b);
-      EndPaint(w, &ps);
+      paintSolid(w, RGB(255, 0, 0));
       // Once drawn, the user closes the desktop window.
       SetTimer(w, 1, 100, nullptr);
       return 0;

@@ -51,6 +51,18 @@ inline Journal& journal() {
   return j;
 }
 
+// Answers WM_PAINT by filling the window's whole client area in one colour.
+inline void paintSolid(plat::HWND w, plat::COLORREF color) {
+  plat::PAINTSTRUCT ps;
+  plat::HDC dc = plat::BeginPaint(w, &ps);
+  plat::RECT c;
+  plat::GetClientRect(w, &c);
+  plat::HBRUSH b = plat::CreateSolidBrush(color);
+  plat::FillRect(dc, &c, b);
+  plat::DeleteObject(b);
+  plat::EndPaint(w, &ps);
+}
+
 inline plat::LRESULT recordingProc(plat::HWND w, uint32_t msg, plat::WPARAM wp, plat::LPARAM lp) {
   journal().add(Seen{w, msg, wp, lp});
   if (msg == plat::WM_PAINT) {
