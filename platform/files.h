@@ -32,7 +32,8 @@ class File {
   bool open(WView devicePath, Mode mode = Mode::Read);
   bool openHost(const std::string& hostPathName, Mode mode = Mode::Read);
   bool isOpen() const { return fd_ >= 0; }
-  // Bytes read (0 at the end or on an error).
+  // Reads until count bytes, the end or an error; returns the bytes read
+  // (fewer than count only at the end or on an error).
   size_t read(void* buffer, size_t count);
   size_t write(const void* buffer, size_t count);
   // origin: 0 start, 1 current, 2 end. Returns the new position or -1.

@@ -112,13 +112,7 @@ HBITMAP loadImageFile(const char16_t* path) {
   int64_t size = file.size();
   if (size <= 0 || static_cast<uint64_t>(size) > kMaxFileBytes) return nullptr;
   std::vector<uint8_t> data(static_cast<size_t>(size));
-  size_t got = 0;
-  while (got < data.size()) {
-    size_t n = file.read(data.data() + got, data.size() - got);
-    if (n == 0) break;
-    got += n;
-  }
-  data.resize(got);
+  data.resize(file.read(data.data(), data.size()));
   return decodeImage(data.data(), data.size(), 24, 0, 0);
 }
 

@@ -45,15 +45,10 @@ int32_t Open(const char16_t* path, int32_t, int32_t, MediaInfo** info) {
   // Audio lengths are 32-bit: a larger file cannot be described.
   if (!f->file.open(plat::WView(path)) || (f->size = f->file.size()) <= 0 || f->size > INT32_MAX)
     return 0;
+  // File::read reads on until it has the count, the end or an error.
   const audioreader::ReadAt readAt = [file = &f->file](int64_t offset, uint8_t* buffer, size_t count) {
     if (file->seek(offset, 0) != offset) return size_t{0};
-    size_t got = 0;
-    while (got < count) {
-      const size_t n = file->read(buffer + got, count - got);
-      if (n == 0) break;
-      got += n;
-    }
-    return got;
+    return file->read(buffer, count);
   };
   const std::optional<audioreader::StreamFacts> facts = audioreader::probeAudioFile(readAt, f->size);
   if (!facts || f->file.seek(0, 0) != 0) return 0;
@@ -75,12 +70,7 @@ int32_t ReadAudio(uint8_t* buffer, int32_t count) {
   if (!current || !buffer || count <= 0) return 0;
   OpenFile& f = *current;
   const size_t want = size_t(std::min<int64_t>(count, f.size - f.position));
-  size_t got = 0;
-  while (got < want) {
-    const size_t n = f.file.read(buffer + got, want - got);
-    if (n == 0) break;
-    got += n;
-  }
+  const size_t got = f.file.read(buffer, want);
   f.position += int64_t(got);
   return int32_t(got);
 }
