@@ -176,10 +176,15 @@ void seekTo(int32_t position, bool byChapter, bool byFrame) {
   }
   audio.audioSpanBytes.store(static_cast<int64_t>(left), kRelease);
   c.dueFrame.store(-99, kRelease);
-  c.clockFrames.store(info->frameCount - currentFrameOf(info), kRelease);
+  // The frames left are spread over the time they take from now on. A reader
+  // that seeks while playing gets no resume to do this, and its loop reads
+  // the clock meanwhile: the tick clock's origin is never left at 0 for it.
+  int32_t framesLeft = info->frameCount - currentFrameOf(info);
+  c.clockFrames.store(framesLeft, kRelease);
+  playback.clockSpanMs.store(clockSpanFor(framesLeft, info->framesPerSecond), kRelease);
   c.nextFrame.store(0, kRelease);
-  c.clockStartTick.store(0, kRelease);
   if (withAudio) {
+    c.clockStartTick.store(0, kRelease);
     callDecoder(audio.entries.SeekEnd);
   } else {
     c.clockStartTick.store(plat::GetTickCount(), kRelease);

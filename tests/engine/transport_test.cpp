@@ -138,6 +138,10 @@ TEST_F(Transport, ReaderThatSeeksWhilePlayingIsNeitherPausedNorResumed) {
   EXPECT_FALSE(seeks[0].pausedAtCall);
   EXPECT_EQ(stillCount(), stills);
   EXPECT_EQ(playback.paused.load(), 0);
+  // The tick clock starts again over the frames left (100 of 250 at 25 fps),
+  // as a resume would have set it.
+  EXPECT_EQ(playback.counters.clockFrames.load(), 100);
+  EXPECT_EQ(playback.clockSpanMs.load(), 100 * 40);
 }
 
 TEST_F(Transport, SeekOnAStreamDoesNothing) {
