@@ -69,21 +69,21 @@ class PlayerAudio : public enginetest::EngineTest {
     }
     return wavData(wav);
   }
+  // A 3 s stereo 330 Hz tone encoded with `codec`, and in *reference its
+  // decode by a reference decoder: `decodeTo` is that decoder's command up to
+  // the output file's name, which ends in `suffix`.
+  std::string toneWithReference(const std::string& name, const std::string& codec, const std::string& decodeTo,
+                                const std::string& suffix, std::string* reference) {
+    const std::string file = make(name, "-f lavfi -i sine=frequency=330:duration=3 -ac 2 -ar 44100 " + codec);
+    *reference = file + suffix;
+    EXPECT_EQ(std::system((decodeTo + " '" + *reference + "' '" + file + "'").c_str()), 0);
+    return file;
+  }
   std::string toneMp3(std::string* reference) {
-    const std::string mp3 = make("tone.mp3",
-                                 "-f lavfi -i sine=frequency=330:duration=3 -ac 2 -ar 44100 "
-                                 "-c:a libmp3lame -b:a 128k");
-    *reference = mp3 + ".mpg123.wav";
-    EXPECT_EQ(std::system(("mpg123 -q -w '" + *reference + "' '" + mp3 + "'").c_str()), 0);
-    return mp3;
+    return toneWithReference("tone.mp3", "-c:a libmp3lame -b:a 128k", "mpg123 -q -w", ".mpg123.wav", reference);
   }
   std::string toneOgg(std::string* reference) {
-    const std::string ogg = make("tone.ogg",
-                                 "-f lavfi -i sine=frequency=330:duration=3 -ac 2 -ar 44100 "
-                                 "-c:a libvorbis -q:a 4");
-    *reference = ogg + ".oggdec.wav";
-    EXPECT_EQ(std::system(("oggdec -Q -o '" + *reference + "' '" + ogg + "'").c_str()), 0);
-    return ogg;
+    return toneWithReference("tone.ogg", "-c:a libvorbis -q:a 4", "oggdec -Q -o", ".oggdec.wav", reference);
   }
 };
 
