@@ -33,7 +33,8 @@ void restartClockAtReader() {
 void pause() {
   video::PlaybackCounters& c = counters();
   setFlag(playback.paused, true);
-  if (settings().audioOn) pauseDevice();
+  // The device the item opened, whatever the sound setting says now.
+  pauseDevice();
   // The loop catches up with the stopped clock before the still picture is
   // taken; it stops waiting once the loop itself has ended.
   for (;;) {
@@ -64,7 +65,7 @@ void resume() {
   }
   double fps = info ? info->framesPerSecond : 0.0;
   playback.clockSpanMs.store(clockSpanFor(c.clockFrames.load(kAcquire), fps), kRelease);
-  if (settings().audioOn) restartDevice();
+  restartDevice();
   setFlag(playback.paused, false);
   backlightHoldIfKept(true);
   if (fullScreenVideo()) showBars(false);

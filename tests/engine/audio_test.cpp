@@ -198,6 +198,21 @@ TEST_F(Audio, StopWhilePausedWithAFullQueueReturns) {
   EXPECT_EQ(playback.endReached.load(), 0);
 }
 
+// The sound setting can change while an item plays; the device the item
+// opened is still paused and restarted with it.
+TEST_F(Audio, SoundSwitchedOffWhilePausedGoesOnAtTheResume) {
+  useNullAudio(false);
+  openItem(withSound(fakedecoder::kTag, 60));
+  ASSERT_TRUE(pumpUntil([] { return fakevideo::presentedCount() > 0; }));
+  engine::togglePause();
+  ASSERT_TRUE(pumpUntil([] { return audio.queuedBlocks.load() > 50; }));
+  settings.audioOn = 0;
+  int64_t written = audio.bytesWritten.load();
+  engine::togglePause();
+  EXPECT_TRUE(pumpUntil([written] { return audio.bytesWritten.load() > written; }, 5000));
+  settings.audioOn = 1;
+}
+
 TEST_F(Audio, SeekWithSoundRestartsTheDecoderAndWastesNoSound) {
   useNullAudio(false);
   openItem(withSound(fakedecoder::kTag));
