@@ -251,7 +251,8 @@ TEST_F(Open, AudioOnlyItemResumedAtAPositionWaitsBeforeSeeking) {
 
 TEST_F(Open, VideoResumedAtAPositionSeeksAtOnce) {
   settings.audioOn = 0;
-  plat::clock::setScale(20);
+  // Real time: the open and the thread start before the seek get the whole
+  // 2 s under any load (at a faster clock a busy machine could take them).
   uint32_t before = plat::GetTickCount();
   openItem(testreader::Config{}, false, 40);
   std::vector<testreader::SeekCall> seeks = testreader::calls().seeks;
