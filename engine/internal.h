@@ -20,10 +20,11 @@ inline MediaInfo* openInfo() { return playback.mediaInfo.load(kAcquire); }
 inline bool flag(const std::atomic<uint8_t>& f) { return f.load(kAcquire) != 0; }
 inline void setFlag(std::atomic<uint8_t>& f, bool on) { f.store(on ? 1 : 0, kRelease); }
 
-// The item has sound when audio is on and the open item has an audio track.
+// The item has sound when audio was on as it started and it has an audio
+// track; the sound setting may change meanwhile and applies to the next item.
 inline bool itemHasAudio() {
   MediaInfo* info = openInfo();
-  return settings().audioOn != 0 && info && info->audioBytes != 0;
+  return flag(playback.withSound) && info && info->audioBytes != 0;
 }
 
 // Every call into the reader that moves its position goes through this lock,

@@ -194,6 +194,7 @@ void openAndStart(plat::HWND window, int32_t startPercent) {
 
   audio.decoderBitrate.store(0, kRelease);
   closeReader();
+  setFlag(playback.withSound, false);
   releasePictureBuffer();
   if (flag(session.windowClosing)) return finishOpen();
 
@@ -266,6 +267,7 @@ void openAndStart(plat::HWND window, int32_t startPercent) {
   setFlag(playback.stopRequested, false);
 
   bindAudio(*info);
+  setFlag(playback.withSound, settings().audioOn != 0 && info->audioBytes > 0);
   video::chooseConverter(0);
 
   bool playNow = flag(session.startPlaying);

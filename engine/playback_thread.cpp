@@ -140,7 +140,7 @@ bool startClock(MediaInfo* info, const Events& events) {
                              kRelease);
   setFlag(playback.endReached, false);
   bool withAudio = false;
-  if (settings().audioOn && info->audioBytes > 0) {
+  if (flag(playback.withSound) && info->audioBytes > 0) {
     plat::ResetEvent(events.nextFrame);
     playback.clock.store(Clock::Audio, kRelease);
     void* parameter = flag(session.startPlaying) ? reinterpret_cast<void*>(uintptr_t{1}) : nullptr;

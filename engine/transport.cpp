@@ -57,7 +57,7 @@ void resume() {
   video::presentation.previousFrameValid.store(0, kRelease);
   c.presentMode.store(2, kRelease);
   MediaInfo* info = openInfo();
-  bool audioClock = settings().audioOn != 0 && info && info->audioBytes > 0;
+  bool audioClock = itemHasAudio();
   if (!audioClock) {
     c.clockStartTick.store(plat::GetTickCount(), kRelease);
     c.clockFrames.fetch_sub(c.nextFrame.load(kAcquire), kAcqRel);

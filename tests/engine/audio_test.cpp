@@ -213,6 +213,28 @@ TEST_F(Audio, SoundSwitchedOffWhilePausedGoesOnAtTheResume) {
   settings.audioOn = 1;
 }
 
+// An item started without its sound keeps the tick clock when the sound is
+// switched on meanwhile: a seek restarts that clock from now.
+TEST_F(Audio, SoundSwitchedOnWhilePlayingSilentlyLeavesTheSeekOnTheTickClock) {
+  plat::clock::setStartTick(1000000);  // a player that has run for a while
+  settings.audioOn = 0;
+  openItem(withSound(fakedecoder::kTag));
+  ASSERT_TRUE(pumpUntil([] { return fakevideo::presentedCount() > 2; }));
+  settings.audioOn = 1;
+  uint32_t before = plat::GetTickCount();
+  engine::seekTo(50, false, false);
+  EXPECT_EQ(playback.clock.load(), engine::Clock::Tick);
+  EXPECT_GE(playback.counters.clockStartTick.load(), before);
+  EXPECT_EQ(fakedecoder::counters().seekStarts.load(), 0);
+  // The picture goes on from frame 125 at its pace: nothing is skipped.
+  ASSERT_TRUE(pumpUntil([] {
+    std::vector<int32_t> shown = fakevideo::shownFrames();
+    return !shown.empty() && shown.back() > 130;
+  }));
+  EXPECT_EQ(playback.counters.droppedFrames.load(), 0);
+  EXPECT_EQ(audio.bytesWritten.load(), 0);
+}
+
 TEST_F(Audio, SeekWithSoundRestartsTheDecoderAndWastesNoSound) {
   useNullAudio(false);
   openItem(withSound(fakedecoder::kTag));
