@@ -5,9 +5,23 @@
 #include <cstdint>
 
 #include "platform/types.h"
+#include "platform/window.h"
 #include "shell/settings.h"
 
 #define LVX_SHELL_API extern "C" __attribute__((visibility("default")))
+
+// Entry 1: creates the main window, class "LumivexorClass" and title
+// "Lumivexor", with `procedure` receiving every one of its messages (creation
+// included), then its soft-key menu bar from the program's bar resource 106
+// (menu 106 with its "Settings" and "File" buttons), whose handle is stored in
+// *menuBar before the window is shown with `showState`. The menu bar answers
+// message 1426 (SHCMBM_GETMENU) with its menu. The first argument is 0;
+// `actionNames` are the eight names of the actions a key may be bound to.
+// Returns the window, or null when it cannot be made (*menuBar is then null).
+LVX_SHELL_API plat::HWND createMainWindow(int32_t reserved, void* instance, int32_t showState,
+                                          Settings* settings, plat::HWND* menuBar,
+                                          plat::WNDPROC procedure,
+                                          const char16_t* const* actionNames);
 
 // Entry 2: keeps the record for the next run. The caller has already put the
 // current volume and the last file's position into it. Returns 1 when the

@@ -40,7 +40,7 @@ std::string hostUsage() {
          "  --time-scale=X             run every clock X times faster\n"
          "  --start-tick=N             start the tick count at N\n"
          "  --oem-info=TEXT            the device's OEM information text\n"
-         "  --log=FILE                 copy the host log (message boxes) to FILE\n"
+         "  --log=FILE                 copy the host log (message boxes, items opened and ended) to FILE\n"
          "  --ao=sdl|pcm|null          audio output (headless default: null)\n"
          "  --ao-pcm-file=FILE         the WAV file of --ao=pcm\n"
          "  --ao-untimed               null and pcm output return blocks at once\n"

@@ -151,6 +151,9 @@ int runSdl(const HostOptions& options, ProgramMain program) {
         } else if (e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT && pressed) {
           pressed = false;
           stylus(Stylus::Up, e.button.x / scale, e.button.y / scale);
+        } else if (e.type == SDL_DROPFILE) {
+          if (e.drop.file) dropFile(e.drop.file);
+          SDL_free(e.drop.file);
         } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED) {
           shown = ~uint64_t{0};
         } else if (e.type == hostEvent) {

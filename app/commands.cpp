@@ -1,0 +1,35 @@
+// Temporary command and key handlers: only "Exit" and the open command's
+// single-file form, until the menu commands and the keypad join the
+// program. Every other command gets default processing.
+#include "app/commands.h"
+
+#include "app/app_state.h"
+#include "app/resources.h"
+#include "platform/menu.h"
+#include "platform/window.h"
+
+namespace app {
+
+plat::LRESULT onCommand(plat::HWND w, plat::WPARAM wParam, plat::LPARAM lParam) {
+  if ((wParam & 0xFFFF) == kCmdExit && wParam == kCmdExit) {
+    plat::DestroyWindow(w);
+    return 0;
+  }
+  return plat::DefWindowProc(w, plat::WM_COMMAND, wParam, lParam);
+}
+
+plat::LRESULT onKeyDown(plat::HWND, plat::WPARAM, plat::LPARAM) { return 0; }
+
+plat::LRESULT onKeyUp(plat::HWND w, plat::WPARAM wParam, plat::LPARAM lParam) {
+  return plat::DefWindowProc(w, plat::WM_KEYUP, wParam, lParam);
+}
+
+uint32_t ToggleOption(uint32_t command, uint8_t* option) {
+  *option = *option ? 0 : 1;
+  if (!window.menuBar) return plat::MF_ERROR;
+  auto menu = reinterpret_cast<plat::HMENU>(plat::SendMessage(window.menuBar, plat::SHCMBM_GETMENU, 0, 0));
+  return plat::CheckMenuItem(menu, command,
+                             plat::MF_BYCOMMAND | (*option ? plat::MF_CHECKED : plat::MF_UNCHECKED));
+}
+
+}  // namespace app
