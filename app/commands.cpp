@@ -5,6 +5,7 @@
 
 #include "app/app_state.h"
 #include "app/resources.h"
+#include "platform/gdi.h"
 #include "platform/menu.h"
 #include "platform/window.h"
 

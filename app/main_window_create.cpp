@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "app/app_state.h"
+#include "app/command_line.h"
 #include "app/commands.h"
 #include "app/device_settings.h"
 #include "app/main_window.h"
@@ -32,7 +33,7 @@ void armStartTimer() {
     plat::SetTimer(window.mainWindow, kTimerAutoStart, kAutoStartMs, nullptr);
   } else if (settings.lastFile[0] != 0 && settings.resumeLast) {
     plat::wcopy(engine::session.currentPath, plat::wview(settings.lastFile));
-    engine::session.isStream.store(isStream(engine::session.currentPath) ? 1 : 0);
+    engine::session.isStream.store(isStreamPath(plat::wview(engine::session.currentPath)) ? 1 : 0);
     plat::SetTimer(window.mainWindow, kTimerAutoResume, kAutoStartMs, nullptr);
   }
 }
@@ -81,6 +82,9 @@ void onDestroy(plat::HWND w) {
   plat::waveOutSetVolume(nullptr, start.savedDeviceVolume);
   // 8. Playback stops before the display closes and the frame lock goes.
   engine::stopOrStart(w);
+  // A playback that was already ending is waited for too: the frame lock and
+  // the display must outlive every worker thread.
+  while (engine::activeThreads() > 0) plat::Sleep(1);
   // 9. - 10.
   plat::GXCloseDisplay();
   if (window.memoryDC) plat::DeleteDC(window.memoryDC);

@@ -11,6 +11,7 @@
 #include "platform/device.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
+#include "playlist/playlist.h"
 
 namespace app {
 
@@ -33,33 +34,10 @@ void keepAwake() {
   }
 }
 
-// The entry the command line named, or the first one of the playlist.
-void chooseStartEntry() {
-  int32_t last = playlistLast();
-  int32_t index = playlistStartIndex();
-  // An index outside the playlist names no entry: start as without one.
-  if (index != 0 && (index < 1 || index > last + 1)) {
-    setPlaylistStartIndex(0);
-    index = 0;
-  }
-  if (index != 0) {
-    if (settings.shuffle) {
-      shufflePlaylist();  // also moves playlistIndex to where that entry went
-    } else {
-      setPlaylistIndex(index - 1);
-    }
-    setCurrentPath(playlistEntry(playlistIndex()));
-    setPlaylistStartIndex(0);
-  } else if (last > 0) {
-    setPlaylistIndex(last);
-    advancePlaylist(1);  // wraps to the first entry and makes it current
-  }
-}
-
 void automaticStart(plat::HWND w, uintptr_t id) {
   plat::KillTimer(w, id);
   plat::SendMessage(w, kMsgRefreshPlaylist, 0, 0);
-  chooseStartEntry();
+  playlist::ChooseStartEntry();  // the command line's entry, or the first one
   clearStopWhenIdle();
   if (id == kTimerAutoStart) {
     engine::session.startPlaying.store(1);

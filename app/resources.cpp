@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "platform/gdi.h"
 #include "platform/menu.h"
 
 namespace app {

@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 #include "app/resources.h"
 #include "engine/engine.h"
+#include "platform/gdi.h"
 #include "platform/menu.h"
 #include "skin/controls.h"
 #include "skin/layout.h"
@@ -72,6 +73,7 @@ void linkEngine(plat::HWND w) {
   e.frameLock = &window.frameLock;
   e.oem740Or750 = window.Oem740Or750;
   engine::setEngineLink(e);
+  linkPlaylist(w);
 }
 
 void unlinkEngine() {

@@ -30,16 +30,13 @@ void addPlaylistItem(plat::WView path);
 int32_t playlistLast();
 int32_t playlistIndex();
 void setPlaylistIndex(int32_t index);
-int32_t playlistStartIndex();
-void setPlaylistStartIndex(int32_t index);
 bool hasPlaylistEntries();
 // The path of entry `index` ("" for an index with no entry).
-plat::WView playlistEntry(int32_t index);
+plat::WString playlistEntry(int32_t index);
 void advancePlaylist(int32_t step);
-void shufflePlaylist();
 void freePlaylist();
-// Replaces the playlist by the lines of a playlist file, without listing
-// them. False when the file cannot be read.
-bool loadPlaylistFile(plat::WView path);
+// The playlist learns the settings, the main window (null before it
+// exists) and the skin's list.
+void linkPlaylist(plat::HWND window);
 
 }  // namespace app

@@ -6,6 +6,7 @@
 
 #include "codecs/binding.h"
 #include "engine/engine.h"
+#include "engine/host_log.h"
 #include "engine/internal.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
@@ -93,6 +94,7 @@ void openFailed(plat::HWND window) {
     } else {
       playback.failedOpens = 0;
       setFlag(session.startPlaying, false);
+      loadError(u"No entry of the playlist could be played.", u"Load Error");
     }
   } else {
     loadError(u"Failed to load file, Please check available memory.", u"Load Error");
@@ -271,6 +273,7 @@ void openAndStart(plat::HWND window, int32_t startPercent) {
   video::chooseConverter(0);
 
   bool playNow = flag(session.startPlaying);
+  logItemOpened(*info);
   if (!startPlaybackThread(window)) return finishOpen();
   if (playNow) {
     if (settings().keepBacklight) backlightHold(true);

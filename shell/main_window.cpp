@@ -1,4 +1,5 @@
 // Entry 1 of the shell library: the main window and its soft-key menu bar.
+#include "platform/gdi.h"
 #include "platform/menu.h"
 #include "platform/window.h"
 #include "shell/shell.h"
