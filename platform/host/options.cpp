@@ -44,14 +44,7 @@ std::string hostUsage() {
          "  --ao=sdl|pcm|null          audio output (headless default: null)\n"
          "  --ao-pcm-file=FILE         the WAV file of --ao=pcm\n"
          "  --ao-untimed               null and pcm output return blocks at once\n"
-         "  --ao-refuse-rate=R[,R...]  sample rates the audio device refuses\n"
-         "desktop keys (the phone keypad):\n"
-         "  0-9, keypad 0-9            the keypad's digits\n"
-         "  arrows                     Up, Down, Left, Right\n"
-         "  Enter, keypad Enter, Space Action\n"
-         "  F1, F2                     left and right soft keys\n"
-         "  Escape, Backspace          back\n"
-         "  mouse button               the stylus\n";
+         "  --ao-refuse-rate=R[,R...]  sample rates the audio device refuses\n";
 }
 
 std::optional<HostOptions> parseHostOptions(int argc, const char* const* argv, std::string* error) {
