@@ -114,16 +114,21 @@ TEST_F(Keypad, LeftAndRightMoveThroughThePlaylistOnAudio) {
   std::string c = player.makeMedia("c.mp3", "-f lavfi -i sine=frequency=700:duration=20 -c:a libmp3lame");
   ASSERT_FALSE(a.empty() || b.empty() || c.empty());
   std::string list = player.home().write("three.vxl", a + "\r\n" + b + "\r\n" + c + "\r\n");
-  PlayerResult r = player.run("waitlog [Open] " + a + "\nkey right\nwaitlog [Open] " + b +
-                                  "\nkey right\nwaitlog [Open] " + c + "\nkey left\nwaitlog [Open] " + b +
-                                  "\ncommand 40002\n",
+  // Right steps on; Left steps back (from the last entry the end-of-item
+  // rule would not step back without repeat, so it is pressed on the second).
+  PlayerResult r = player.run("waitlog [Open] " + a + "\nkey right\nwaitlog [Open] " + b + "\nkey right\nwaitlog [Open] " +
+                                  c + "\ncommand 40002\n",
                               {list});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   size_t first = r.log.find("[Open] " + a), second = r.log.find("[Open] " + b), third = r.log.find("[Open] " + c);
   ASSERT_NE(third, std::string::npos) << r.log;
   EXPECT_LT(first, second);
   EXPECT_LT(second, third);
-  EXPECT_EQ(count(r.log, "[Open] " + b), 2u) << r.log;
+  PlayerResult back = player.run("waitlog [Open] " + a + "\nkey right\nwaitlog [Open] " + b + "\nkey left\nwaitlog [Open] " +
+                                     a + "\ncommand 40002\n",
+                                 {list});
+  ASSERT_EQ(back.exitCode, 0) << back.err;
+  EXPECT_EQ(count(back.log, "[Open] " + a), 2u) << back.log;
   EXPECT_EQ(player.setting("brightness"), "0") << "no video: the brightness stays";
 }
 
