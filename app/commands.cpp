@@ -1,6 +1,6 @@
-// Temporary command and key handlers: only "Exit" and the open command's
-// single-file form, until the menu commands and the keypad join the
-// program. Every other command gets default processing.
+// Temporary command and key handlers until the menu commands and the keypad
+// join the program: "Exit", the media-file open command and play/pause.
+// Every other command gets default processing.
 #include "app/commands.h"
 
 #include "app/app_state.h"
@@ -8,13 +8,24 @@
 #include "platform/gdi.h"
 #include "platform/menu.h"
 #include "platform/window.h"
+#include "playlist/open_command.h"
+#include "engine/engine.h"
 
 namespace app {
 
 plat::LRESULT onCommand(plat::HWND w, plat::WPARAM wParam, plat::LPARAM lParam) {
-  if ((wParam & 0xFFFF) == kCmdExit && wParam == kCmdExit) {
-    plat::DestroyWindow(w);
-    return 0;
+  switch (wParam) {
+    case kCmdExit:
+      plat::DestroyWindow(w);
+      return 0;
+    case kCmdOpenFile:
+      playlist::OpenCommand(w, playlist::OpenMode::MediaFile);
+      return 0;
+    case 40004:
+      engine::playPauseButton();
+      return 0;
+    default:
+      break;
   }
   return plat::DefWindowProc(w, plat::WM_COMMAND, wParam, lParam);
 }
