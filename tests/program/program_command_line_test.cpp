@@ -128,5 +128,18 @@ TEST_F(ProgramCommandLine, EveryEntryFailingStopsWithOneBox) {
   EXPECT_EQ(count(r.log, "[MessageBox] Load Error: No entry of the playlist could be played."), 1) << r.log;
 }
 
+TEST_F(ProgramCommandLine, OnlyLowerCaseHttpIsAStream) {
+  // Nothing listens on port 9: both fail, but only "http://" goes to the
+  // stream reader; "HTTP://" is a local file name for the built-in reader.
+  PlayerResult lower = player.run("sleep 2500\ncommand 40002\n", {"http://127.0.0.1:9/a.avi"});
+  PlayerResult upper = player.run("sleep 2500\ncommand 40002\n", {"HTTP://127.0.0.1:9/a.avi"});
+  EXPECT_EQ(lower.exitCode, 0);
+  EXPECT_EQ(upper.exitCode, 0);
+  EXPECT_NE(lower.log.find("[Open] http://127.0.0.1:9/a.avi"), std::string::npos) << lower.log;
+  EXPECT_EQ(lower.log.find("by built-in AVI reader"), std::string::npos) << lower.log;
+  EXPECT_NE(upper.log.find("[Open] HTTP://127.0.0.1:9/a.avi: could not be opened by built-in AVI reader"),
+            std::string::npos) << upper.log;
+}
+
 }  // namespace
 }  // namespace lvx::test
