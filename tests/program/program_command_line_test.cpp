@@ -93,6 +93,33 @@ TEST_F(ProgramCommandLine, ThreeEntriesPlayThroughAndStopAfterTheLastOrStartAgai
   EXPECT_EQ(count(again.log, "[Open] " + player.file("entry0.avi")), 2) << again.log;
 }
 
+TEST_F(ProgramCommandLine, ASingleFileWithRepeatPlaysAgainAndWithoutItStops) {
+  player.writeSettings({{"repeat", "1"}});
+  PlayerResult again = player.run("waitlog [End] " + clip + "\nwaitlog [Open] " + clip + "\ncommand 40002\n", {clip});
+  EXPECT_EQ(again.exitCode, 0);
+  EXPECT_EQ(count(again.log, "[Open] " + clip), 2) << again.log;
+
+  player.writeSettings({{"repeat", "0"}});
+  PlayerResult once = player.run("waitlog [End] " + clip + "\nsleep 1000\ncommand 40002\n", {clip});
+  EXPECT_EQ(once.exitCode, 0);
+  EXPECT_EQ(count(once.log, "[Open] " + clip), 1) << once.log;
+}
+
+TEST_F(ProgramCommandLine, AFileDroppedOnTheWindowPlaysAsASingleFile) {
+  std::string list = playlist(2);
+  std::string other = player.file("dropped.avi");
+  std::system(("cp '" + clip + "' '" + other + "'").c_str());
+  // Dropped while the playlist plays: the playback stops and the dropped
+  // file plays on its own, the playlist gone.
+  PlayerResult r = player.run("waitlog [Open] " + player.file("entry0.avi") + "\ndrop " + other +
+                                  "\nwaitlog [End] " + other + "\nsleep 1000\ncommand 40002\n",
+                              {list});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.log.find("[End] " + other + ": played to its end"), std::string::npos) << r.log;
+  EXPECT_EQ(r.log.find("[Open] " + player.file("entry1.avi")), std::string::npos) << r.log;
+  EXPECT_EQ(player.setting("lastFile"), other);
+}
+
 TEST_F(ProgramCommandLine, APathContainingAnOptionTextIsTakenAsTheOption) {
   // ".vxl" inside a folder name: a playlist that cannot be read.
   std::string folder = player.file("lists.vxl.d");
