@@ -197,29 +197,38 @@ TEST_F(Program, APausedPictureIsCopiedOrDoubledCentredInTheViewPort) {
 class PausingProgram : public Program {
  protected:
   void SetUp() override {
-    // 4 s; the scripts below wait 5 s after pausing, so an unpaused item
-    // would have ended and the next entry would have opened.
-    clip = player.makeMedia("a.avi", "-f lavfi -i testsrc=size=96x64:rate=10 -t 4 -c:v mpeg4 -q:v 4");
+    // Two 4 s songs: the lists show for items without video. The scripts
+    // below wait 5 s after pausing, so an unpaused song would have ended and
+    // the next entry would have opened.
+    clip = player.makeMedia("a.mp3", "-f lavfi -i sine=frequency=440:sample_rate=44100 -t 4 -c:a libmp3lame");
     ASSERT_FALSE(clip.empty());
-    std::system(("cp '" + clip + "' '" + player.file("b.avi") + "'").c_str());
-    list = player.home().write("two.vxl", clip + "\r\n" + player.file("b.avi") + "\r\n");
+    std::system(("cp '" + clip + "' '" + player.file("b.mp3") + "'").c_str());
+    list = player.home().write("two.vxl", clip + "\r\n" + player.file("b.mp3") + "\r\n");
+    player.writeSettings({{"showPlaylist", "1"}, {"showMediaInfo", "0"}});
   }
   void expectPausedOnTheFirstEntry(const PlayerResult& r) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.log.find("[End] " + clip + ": stopped"), std::string::npos) << r.log;
-    EXPECT_EQ(r.log.find("[Open] " + player.file("b.avi")), std::string::npos) << r.log;
+    EXPECT_EQ(r.log.find("[Open] " + player.file("b.mp3")), std::string::npos) << r.log;
   }
   std::string clip, list;
 };
 
+// The playlist covers the ViewPort (0, 16, 176 x 144): its first line is at
+// rows 18 to 30, the second at 31 to 43.
 TEST_F(PausingProgram, ATapBesideThePlaylistItemsTogglesPause) {
-  player.writeSettings({{"showPlaylist", "1"}, {"showMediaInfo", "0"}});
-  std::string shot = player.file("list.png");
-  // The playlist covers the ViewPort; its two lines are at the top.
-  PlayerResult r = player.run("waitlog [Open]\nsleep 500\ntap 88 150\nscreenshot " + shot +
-                                  "\nsleep 5000\ncommand 40002\n",
-                              {list});
+  PlayerResult r = player.run("waitlog [Open]\nsleep 500\ntap 88 120\nsleep 5000\ncommand 40002\n", {list});
   expectPausedOnTheFirstEntry(r);
+}
+
+TEST_F(PausingProgram, ATapOnAPlaylistLinePlaysThatEntry) {
+  std::string second = player.file("b.mp3");
+  PlayerResult r = player.run("waitlog [Open]\nsleep 500\ntap 40 38\nwaitlog [Open] " + second +
+                                  "\ncommand 40002\n",
+                              {list});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.log.find("[End] " + clip + ": stopped"), std::string::npos) << r.log;
+  EXPECT_NE(r.log.find("[Open] " + second), std::string::npos) << r.log;
 }
 
 TEST_F(PausingProgram, LosingTheFocusPausesAndReleasesTheBacklightHold) {
