@@ -1,4 +1,5 @@
 // The title line, the playing time and the duration text.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -68,7 +69,9 @@ plat::HFONT CreateElementFont(const SkinElement& e, plat::HDC dc) {
   font.lfWeight = plat::FW_NORMAL;
   int64_t dpi = plat::GetDeviceCaps(dc, plat::LOGPIXELSY);
   if (e.PointSize != 0) {
-    font.lfHeight = static_cast<int32_t>(dpi * e.PointSize / 72);
+    // A skin's point size can be any 32-bit number: the height stays a
+    // 32-bit value whose negation is one too.
+    font.lfHeight = static_cast<int32_t>(std::clamp<int64_t>(dpi * e.PointSize / 72, -INT32_MAX, INT32_MAX));
     plat::wcopy(font.lfFaceName, plat::wview(e.Font));
   } else {
     font.lfHeight = static_cast<int32_t>(dpi * 9 / 72);
