@@ -3,6 +3,7 @@
 // follows playback.
 #include <gtest/gtest.h>
 
+#include "media/reader_api.h"
 #include "tests/skin/skin_fixture.h"
 
 namespace skin_test {
@@ -262,6 +263,31 @@ TEST_F(ControlsTest, TheSeekButtonFollowsPlayback) {
   theSkin.SeekButton.Pushed = 1;
   skin::FollowPlayback();
   EXPECT_EQ(theSkin.SeekButton.Left, 53);
+}
+
+TEST_F(ControlsTest, FollowingPlaybackAdvancesAScrollingTitleOnly) {
+  theSkin.InfoView = element(0, 120, 176, 16);
+  skin::title.scrollPos = 0;
+  skin::FollowPlayback();
+  EXPECT_EQ(skin::title.scrollPos, 0);  // centred: not drawn by the tick
+  theSkin.InfoView.ScrollText = 1;
+  skin::FollowPlayback();
+  EXPECT_EQ(skin::title.scrollPos, -16);
+}
+
+TEST_F(ControlsTest, FollowingPlaybackDrawsTheTimeWhenTheSkinHasOne) {
+  MediaInfo info{};
+  info.frameCount = 100;
+  info.framesPerSecond = 1;
+  engine::playback.mediaInfo = &info;
+  theSkin.Time = element(100, 60, 60, 16);
+  theSkin.Time.Width = 0;
+  skin::FollowPlayback();
+  EXPECT_TRUE(same(screenPixel(101, 61), kCleared));
+  theSkin.Time.Width = 60;
+  skin::FollowPlayback();
+  EXPECT_TRUE(same(screenPixel(101, 61), kBackground));  // its normal look under the text
+  engine::playback.mediaInfo = nullptr;
 }
 
 TEST_F(ControlsTest, ATapOnTheInfoViewFlipsScrolling) {
