@@ -6,7 +6,7 @@
 set -eu
 cd "$(dirname "$0")/../.."
 build=${1:-build/dev}
-cmake --build "$build" --target skin_golden_test lumivexor-skin-check
+cmake --build "$build" --target skin_golden_test
 LVX_REGENERATE_GOLDENS=1 LVX_PROGRAM_DIR="$PWD/$build/Lumivexor" \
   "$build/tests/skin/skin_golden_test" --gtest_brief=1
 git status --short tests/skin/golden
