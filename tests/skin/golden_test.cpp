@@ -152,7 +152,7 @@ class GoldenTest : public SkinTest, public ::testing::WithParamInterface<const c
 TEST_P(GoldenTest, NoItem) {
   apply();
   paint();
-  compare("no-item");
+  compare("empty");
 }
 
 TEST_P(GoldenTest, PausedVideoFrame) {
@@ -174,7 +174,7 @@ TEST_P(GoldenTest, PausedVideoFrame) {
   plat::HDC dc = plat::GetDC(window_);
   skin::DrawTime(dc);
   plat::ReleaseDC(window_, dc);
-  compare("paused-video");
+  compare("paused");
 }
 
 TEST_P(GoldenTest, BothListsOverAnAudioItem) {
@@ -202,7 +202,7 @@ TEST_P(GoldenTest, BothListsOverAnAudioItem) {
   plat::HDC dc = plat::GetDC(window_);
   skin::DrawTime(dc);
   plat::ReleaseDC(window_, dc);
-  compare("audio-lists");
+  compare("lists");
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedSkins, GoldenTest, ::testing::Values("Lumivexor", "Daylight"),
