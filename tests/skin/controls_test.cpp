@@ -3,6 +3,9 @@
 // follows playback.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "media/reader_api.h"
 #include "tests/skin/skin_fixture.h"
 
@@ -80,6 +83,25 @@ TEST_F(ControlsTest, ACommandButtonFiresWhereTheStylusLifts) {
   EXPECT_EQ(theSkin.NextButton.Pushed, 1);
   skin::StylusUp(52, 22);
   EXPECT_EQ(commands(), std::vector<uint32_t>{skin::kCommandNext});
+}
+
+// The title is also drawn from a worker thread: two drawings at once each
+// copy from their own picture, because the shared surface is taken in turn.
+TEST_F(ControlsTest, TwoThreadsDrawingAtOnceNeverMixTheirPictures) {
+  std::atomic<int> wrong{0};
+  auto drawPushedStop = [&] {
+    for (int i = 0; i < 300; ++i) {
+      skin::DrawPushed(theSkin.StopButton);
+      if (!shows(theSkin.StopButton, kButtons)) ++wrong;
+    }
+  };
+  std::thread other(drawPushedStop);
+  for (int i = 0; i < 300; ++i) {
+    skin::DrawNormal(theSkin.NextButton);
+    if (!shows(theSkin.NextButton, kBackground)) ++wrong;
+  }
+  other.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(ControlsTest, ToggleButtonsSendTheirCommandAtThePress) {
