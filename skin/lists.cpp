@@ -1,4 +1,6 @@
 // The playlist and media-information lists inside the ViewPort.
+#include <algorithm>
+
 #include "platform/controls.h"
 #include "skin/internal.h"
 #include "skin/text.h"
@@ -24,14 +26,16 @@ void resetTextForTest() {
 
 namespace {
 
-plat::HWND createList(plat::HWND parent, const SkinElement& look, plat::WNDPROC& previous,
-                      plat::HFONT& font) {
+// The list's handle is stored before its procedure is replaced, so the list
+// procedure can find the previous one for every message that follows.
+void createList(plat::HWND parent, const SkinElement& look, plat::HWND& list, plat::WNDPROC& previous,
+                plat::HFONT& font) {
   const SkinElement& v = theSkin.ViewPort;
   uint32_t style = plat::WS_CHILD | plat::WS_VSCROLL | plat::LVS_NOCOLUMNHEADER |
                    plat::LVS_SHOWSELALWAYS | plat::LVS_SINGLESEL | plat::LVS_REPORT;
-  plat::HWND list = plat::CreateWindowEx(plat::WS_EX_CLIENTEDGE, plat::WC_LISTVIEW, u"", style, v.Left,
+  list = plat::CreateWindowEx(plat::WS_EX_CLIENTEDGE, plat::WC_LISTVIEW, u"", style, v.Left,
                                          v.Top, v.Width, v.Height, parent, 0, nullptr);
-  if (!list) return nullptr;
+  if (!list) return;
   plat::HDC dc = plat::GetDC(list);
   font = CreateElementFont(look, dc);
   plat::ReleaseDC(list, dc);
@@ -52,10 +56,9 @@ plat::HWND createList(plat::HWND parent, const SkinElement& look, plat::WNDPROC&
   plat::LVCOLUMN column{};
   column.mask = plat::LVCF_FMT | plat::LVCF_WIDTH | plat::LVCF_TEXT;
   column.fmt = plat::LVCFMT_LEFT;
-  column.cx = v.Width - 19;
+  column.cx = static_cast<int32_t>(std::max<int64_t>(int64_t{v.Width} - 19, INT32_MIN));
   column.pszText = heading;
   plat::SendMessage(list, plat::LVM_INSERTCOLUMNW, 0, reinterpret_cast<plat::LPARAM>(&column));
-  return list;
 }
 
 // Inserts one line, cut to the list's line length without splitting a pair.
@@ -77,8 +80,8 @@ void CreateLists(plat::HWND mainWindow) {
   if (lists.playlistFont) plat::DeleteObject(lists.playlistFont);
   if (lists.mediaInfoFont) plat::DeleteObject(lists.mediaInfoFont);
   lists = Lists{};
-  lists.PlaylistList = createList(mainWindow, theSkin.PlaylistView, lists.playlistPrevious, lists.playlistFont);
-  lists.MediaInfoList = createList(mainWindow, theSkin.MediaView, lists.mediaInfoPrevious, lists.mediaInfoFont);
+  createList(mainWindow, theSkin.PlaylistView, lists.PlaylistList, lists.playlistPrevious, lists.playlistFont);
+  createList(mainWindow, theSkin.MediaView, lists.MediaInfoList, lists.mediaInfoPrevious, lists.mediaInfoFont);
 }
 
 void AddPlaylistItem(const char16_t* path, int32_t index) {

@@ -1,4 +1,5 @@
 // The title line, the playing time and the duration text.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -68,7 +69,9 @@ plat::HFONT CreateElementFont(const SkinElement& e, plat::HDC dc) {
   font.lfWeight = plat::FW_NORMAL;
   int64_t dpi = plat::GetDeviceCaps(dc, plat::LOGPIXELSY);
   if (e.PointSize != 0) {
-    font.lfHeight = static_cast<int32_t>(dpi * e.PointSize / 72);
+    // A skin's point size can be any 32-bit number: the height stays a
+    // 32-bit value whose negation is one too.
+    font.lfHeight = static_cast<int32_t>(std::clamp<int64_t>(dpi * e.PointSize / 72, -INT32_MAX, INT32_MAX));
     plat::wcopy(font.lfFaceName, plat::wview(e.Font));
   } else {
     font.lfHeight = static_cast<int32_t>(dpi * 9 / 72);
@@ -157,6 +160,20 @@ void UpdateTitle() {
   for (const std::u16string& l : lines) AddMediaInfoItem(l.c_str(), -1);
 }
 
+ScrollPlacement placeScrollingTitle(int32_t scrollPos, int64_t cx, int32_t left, int32_t width) {
+  ScrollPlacement p{scrollPos, false, 0};
+  int64_t w = width;
+  if (p.scrollPos < -cx) p.scrollPos = wrapAdd(p.scrollPos, cx > w ? cx : int64_t{left} + w);
+  if (cx > w) {
+    p.second = p.scrollPos < 0 && p.scrollPos + cx < w;
+    p.secondX = wrapAdd(p.scrollPos, cx);
+  } else {
+    p.second = p.scrollPos < 0;
+    p.secondX = wrapAdd(p.scrollPos, int64_t{left} + w);
+  }
+  return p;
+}
+
 void DrawTitle(plat::HDC dc) {
   SkinElement& v = theSkin.InfoView;
   DrawNormal(v);
@@ -164,23 +181,17 @@ void DrawTitle(plat::HDC dc) {
     TextLook look(v, dc);
     plat::RECT r{v.Left, v.Top, static_cast<int32_t>(int64_t{v.Left} + v.Width),
                  static_cast<int32_t>(int64_t{v.Top} + v.Height)};
-    int64_t w = v.Width;
     const char16_t* text = title.titleText;
     uint32_t count = static_cast<uint32_t>(plat::wview(title.titleText).size());
     int32_t& pos = title.scrollPos;
     if (v.ScrollText == 1) {
       plat::SIZE extent{};
       plat::GetTextExtentPoint32(dc, text, static_cast<int>(count), &extent);
-      int64_t cx = extent.cx;
-      if (pos < -cx) pos = wrapAdd(pos, cx > w ? cx : int64_t{v.Left} + w);
+      ScrollPlacement place = placeScrollingTitle(pos, extent.cx, v.Left, v.Width);
+      pos = place.scrollPos;
       plat::ExtTextOut(dc, pos, v.Top, plat::ETO_CLIPPED, &r, text, count, nullptr);
-      if (cx > w) {
-        if (pos < 0 && pos + cx < w)
-          plat::ExtTextOut(dc, wrapAdd(pos, cx), v.Top, plat::ETO_CLIPPED, &r, text, count, nullptr);
-      } else if (pos < 0) {
-        plat::ExtTextOut(dc, wrapAdd(pos, int64_t{v.Left} + w), v.Top, plat::ETO_CLIPPED, &r, text,
-                         count, nullptr);
-      }
+      if (place.second)
+        plat::ExtTextOut(dc, place.secondX, v.Top, plat::ETO_CLIPPED, &r, text, count, nullptr);
     } else {
       plat::DrawText(dc, text, static_cast<int>(count), &r, plat::DT_CENTER | plat::DT_TOP | plat::DT_SINGLELINE | plat::DT_NOPREFIX);
     }

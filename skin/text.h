@@ -48,6 +48,16 @@ int64_t playingPosition(const MediaInfo* info, int32_t decoderBitrate, double po
 // points when PointSize is 0; the height from the context's LOGPIXELSY.
 plat::HFONT CreateElementFont(const SkinElement& element, plat::HDC dc);
 
+// Where a scrolling title cx pixels wide goes in an InfoView at `left`,
+// `width` wide: scrollPos after the wrap of a title that has left the area,
+// and the x of the second copy when one is drawn.
+struct ScrollPlacement {
+  int32_t scrollPos;
+  bool second;
+  int32_t secondX;
+};
+ScrollPlacement placeScrollingTitle(int32_t scrollPos, int64_t cx, int32_t left, int32_t width);
+
 // Rebuilds the title from the tags or the current path and the running
 // time, draws it, and refills the media-information list.
 void UpdateTitle();
