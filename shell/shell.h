@@ -35,3 +35,20 @@ LVX_SHELL_API int32_t saveSettings(const Settings* settings);
 // truncated is renamed aside ("settings.txt.bad-<n>") and the defaults are
 // loaded. Returns 1 when stored settings were read, 0 when defaults were used.
 LVX_SHELL_API int32_t loadSettings(Settings* settings);
+
+// Entry 4: the configuration dialog, modal over `owner`: every option the
+// menus do not toggle (sound, auto play, resume last, the cache and its
+// size, statistics after a video, the lateness limit, full-screen video, AVI
+// files through the stream reader, the backlight hold, the brightness).
+// Returns after the user closed it: IDOK with the record updated, IDCANCEL
+// with the record untouched. The first argument is 0 and not used.
+LVX_SHELL_API int32_t configurationDialog(int32_t zero, void* instance, plat::HWND owner, Settings* settings);
+
+// Entry 5: the equaliser dialog, the same way: `equalizerOn` and the 11
+// `equalizerBands` (signed dB, -12 to +12) updated on IDOK, untouched on
+// IDCANCEL.
+LVX_SHELL_API int32_t equalizerDialog(int32_t zero, void* instance, plat::HWND owner, Settings* settings);
+
+// "JumpTo": asks for the time to go to, starting from `now` (seconds).
+// Returns the chosen time in seconds, or -1 when the user cancelled.
+LVX_SHELL_API int32_t JumpTo(plat::HWND owner, int32_t now);

@@ -61,7 +61,7 @@ size_t waitLogLine(const std::string& text, size_t from, int limitMs);
 void dropFile(const std::string& path);
 
 // The sdl host's keyboard: the keypad's virtual key for an SDL key code
-// (digits and keypad digits 0x30-0x39, arrows, Enter, F1 / F2 soft keys,
+// (digits and keypad digits 0x30-0x39, arrows, Enter, F1 / F2 soft keys, Space,
 // Escape = back), or 0 for a key the keypad does not have.
 uint32_t keypadKey(int32_t sdlKeyCode);
 

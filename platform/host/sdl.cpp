@@ -55,6 +55,7 @@ uint32_t keypadKey(int32_t key) {
     case SDLK_F2: return VK_F2;
     case SDLK_ESCAPE: return VK_ESCAPE;
     case SDLK_BACKSPACE: return VK_BACK;
+    case SDLK_SPACE: return VK_SPACE;
     default: return 0;
   }
 }
@@ -144,11 +145,11 @@ int runSdl(const HostOptions& options, ProgramMain program) {
           if (e.type == SDL_KEYDOWN) keyDown(vk, e.key.repeat != 0);
           else keyUp(vk);
         } else if (e.type == SDL_TEXTINPUT && inputPanelShown()) {
-          // Typed text while the input panel is on; digits already come as
-          // keys that TranslateMessage turns into characters.
+          // Typed text while the input panel is on; digits and the space
+          // already come as keys that TranslateMessage turns into characters.
           WString text = fromUtf8(e.text.text);
           for (char16_t ch : text)
-            if (ch < u'0' || ch > u'9') character(ch);
+            if ((ch < u'0' || ch > u'9') && ch != u' ') character(ch);
         } else if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT) {
           pressed = true;
           noteUserInput();
