@@ -32,6 +32,11 @@ Settings& settingsOrDefault() {
 
 bool contains(plat::WView text, plat::WView part) { return text.find(part) != plat::WView::npos; }
 
+void stopOrStart(plat::HWND window) {
+  if (playlistLink().stopOrStart) playlistLink().stopOrStart(window);
+  else engine::stopOrStart(window);
+}
+
 void setStreamFlag() {
   engine::session.isStream.store(IsStreamAddress(plat::wview(engine::session.currentPath)) ? 1 : 0,
                                  std::memory_order_release);
@@ -117,7 +122,7 @@ void OpenCommand(plat::HWND window, int32_t urlFlag, int32_t receiveFlag, OpenMo
     session.isStream.store(urlFlag ? 1 : 0);
     plat::wcopy(session.currentPath, u"Broadcast");
     session.startPlaying.store(1);
-    engine::stopOrStart(window);
+    stopOrStart(window);
     return;
   }
 
@@ -173,7 +178,7 @@ void OpenCommand(plat::HWND window, int32_t urlFlag, int32_t receiveFlag, OpenMo
     }
   }
   setStreamFlag();
-  engine::stopOrStart(window);
+  stopOrStart(window);
 }
 
 }  // namespace playlist

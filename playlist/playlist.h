@@ -64,6 +64,9 @@ struct PlaylistLink {
   PlaylistUi ui;
   Settings* settings = nullptr;        // shuffle, autoPlay, showPlaylist, openDialogOption
   plat::HWND mainWindow = nullptr;     // receives kMsgRefreshPlaylist
+  // The engine's stopOrStart, which the open command ends with (null: the
+  // engine's own; tests record the call instead).
+  void (*stopOrStart)(plat::HWND window) = nullptr;
 };
 void setPlaylistLink(const PlaylistLink& link);
 const PlaylistLink& playlistLink();
