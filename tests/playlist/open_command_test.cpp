@@ -56,6 +56,14 @@ class OpenCommandTest : public PlaylistTest {
     script = DialogScript{};
     playlist::setFileNameDialogForTests(fakeDialog, fakeRelease);
     plat::resetDeviceForTest();
+    // No "SupportedExtensions" (the bundled registry has one): the filter
+    // stays the built-in one unless a test sets it.
+    plat::HKEY key = nullptr;
+    if (plat::RegOpenKeyEx(plat::HKEY_LOCAL_MACHINE, u"software\\Lumivexor\\plugins\\format", 0, plat::KEY_WRITE,
+                           &key) == plat::ERROR_SUCCESS) {
+      plat::RegDeleteValue(key, u"SupportedExtensions");
+      plat::RegCloseKey(key);
+    }
   }
   void TearDown() override {
     playlist::setFileNameDialogForTests(nullptr, nullptr);
