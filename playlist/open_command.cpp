@@ -62,7 +62,6 @@ void applyChosenSkin(plat::HWND window) {
 // Builds the playlist from playlist text and makes its first entry (or,
 // shuffled, a random one) current.
 void startPlaylist(const plat::WString& text) {
-  std::lock_guard<std::recursive_mutex> hold(state.lock);
   LoadPlaylistText(text.c_str(), static_cast<int32_t>(text.size()), true);
   state.index.store(state.last.load());
   Advance(1);
@@ -166,17 +165,11 @@ void OpenCommand(plat::HWND window, int32_t urlFlag, int32_t receiveFlag, OpenMo
   // The library that allocated the list releases it, once its text is copied.
   if (list) releaseList(list);
 
-  {
-    std::lock_guard<std::recursive_mutex> hold(state.lock);
-    session.isStream.store(urlFlag ? 1 : 0);
-    session.startPlaying.store(settingsOrDefault().autoPlay ? 1 : 0);
-    ReleaseEntries();
-    if (playlistFile || fromList) {
-      startPlaylist(text);
-    } else {
-      plat::wcopy(session.currentPath, name);
-    }
-  }
+  session.isStream.store(urlFlag ? 1 : 0);
+  session.startPlaying.store(settingsOrDefault().autoPlay ? 1 : 0);
+  ReleaseEntries();
+  if (playlistFile || fromList) startPlaylist(text);
+  else plat::wcopy(session.currentPath, name);
   setStreamFlag();
   stopOrStart(window);
 }
