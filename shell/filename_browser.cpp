@@ -226,7 +226,12 @@ Choice runBrowser(plat::HWND owner, const Filter& filter, plat::WView folder, bo
                               items.data(), items.size()};
   Browser* outer = active;
   active = &browser;
+  // The address field takes typed text: the input panel (on the desktop, the
+  // keyboard's text) is on while the dialog runs.
+  bool panelWasOn = plat::inputPanelShown();
+  if (urlFlag) plat::SipShowIM(plat::SIPF_ON);
   plat::DialogBoxIndirectParam(nullptr, &dialog, owner, browserProcedure, 0);
+  if (urlFlag && !panelWasOn) plat::SipShowIM(plat::SIPF_OFF);
   active = outer;
   return browser.choice;
 }
