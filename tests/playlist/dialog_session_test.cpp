@@ -71,8 +71,8 @@ plat::LRESULT sessionProc(plat::HWND w, uint32_t msg, plat::WPARAM wp, plat::LPA
       return 0;
     }
     // 900 + n: the dialog last showed folder n (so each scene starts where it wants).
-    const char* folders[] = {"media", "audio", "lists"};
-    if (id >= 900 && id < 903) setLastFolder(homePath + "/" + folders[id - 900]);
+    const std::string folders[] = {"media", "audio", "lists", "long/" + std::string(190, 'n')};
+    if (id >= 900 && id < 904) setLastFolder(homePath + "/" + folders[id - 900]);
     if (id == 910 && programSettings) programSettings->shuffle = 0;
     return 0;
   }
@@ -125,6 +125,7 @@ TEST_F(DialogSessionTest, AScriptDrivesTheRealDialogThroughEveryMode) {
                         "audio/x.mp3", "audio/y.ogg", "audio/z.mp3", "audio/w.wav", "audio/v.avi",
                         "prog/Skins/Blue.vxs", "prog/Skins/Red.vxs", "prog/Skins/Blue.bmp"})
     home.write(f, "x");
+  home.write("long/" + std::string(190, 'n') + "/far.mp3", "x");  // a path beyond 199 characters
   home.write("lists/mix.vxl", "/v/one.avi\r\nhttp://radio/two\r\n");
   home.write("lists/mix.m3u", "#EXTM3U\n../audio/x.mp3\n../audio/y.ogg\n");
   // The format key registers mp3 and ogg readers beside the AVI extensions.
@@ -183,6 +184,9 @@ TEST_F(DialogSessionTest, AScriptDrivesTheRealDialogThroughEveryMode) {
            "command 40010\n"              // cancelled
            "key softright\n"
            "command 40035\n"              // receive: no dialog
+           "command 903\n"
+           "command 40056\n"              // a file whose path does not fit 200 units
+           "key enter\n"
            "quit\n";
   }
   std::string scriptArg = "--script=" + scriptPath;
@@ -194,7 +198,7 @@ TEST_F(DialogSessionTest, AScriptDrivesTheRealDialogThroughEveryMode) {
   unsetenv("XDG_MUSIC_DIR");
 
   const std::string media = home.path() + "/media", audio = home.path() + "/audio";
-  ASSERT_EQ(snapshots.size(), 10u);
+  ASSERT_EQ(snapshots.size(), 11u);
   // One media file: no playlist, that file current, startPlaying from autoPlay.
   EXPECT_EQ(snapshots[0].current, media + "/b.avi");
   EXPECT_FALSE(snapshots[0].hasEntries);
@@ -232,6 +236,17 @@ TEST_F(DialogSessionTest, AScriptDrivesTheRealDialogThroughEveryMode) {
   // Receive.
   EXPECT_EQ(snapshots[9].current, "Broadcast");
   EXPECT_EQ(snapshots[9].startPlaying, 1);
+
+  // The path too long for the name buffer: never truncated, an empty entry
+  // and a Load Error naming its start.
+  EXPECT_EQ(snapshots[10].current, "");
+  EXPECT_EQ(snapshots[10].entries, std::vector<std::string>{""});
+  auto shown = boxes.calls();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].caption, u"Load Error");
+  std::string text = utf8(shown[0].text);
+  EXPECT_EQ(text.rfind("Path too long: " + home.path() + "/long/nnn", 0), 0u) << text;
+  EXPECT_EQ(text.find("far.mp3"), std::string::npos);  // beyond the start shown
 
   expectGolden(listing, "dialog_listing");
   expectGolden(marked, "dialog_marked");
