@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/state.h"
+#include "engine/ui_ops.h"
 #include "platform/msgbox.h"
 #include "shell/settings.h"
 
@@ -178,6 +179,14 @@ plat::WString EntryPath(int32_t index) {
 int32_t EntryCount() {
   Hold hold(state.lock);
   return state.entries ? state.last.load() + 1 : 0;
+}
+
+void FillEngineOps(engine::UiOps& ops) {
+  ops.Advance = Advance;
+  ops.playlistIndex = [] { return state.index.load(std::memory_order_acquire); };
+  ops.playlistLast = [] { return state.last.load(std::memory_order_acquire); };
+  ops.stepOnEnd = [] { return state.stepOnEnd.load(std::memory_order_acquire); };
+  ops.setStepOnEnd = [](int32_t by) { state.stepOnEnd.store(by, std::memory_order_release); };
 }
 
 void resetPlaylist() {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "engine/state.h"
+#include "engine/ui_ops.h"
 #include "tests/playlist/fixture.h"
 
 namespace playlisttest {
@@ -277,6 +278,20 @@ TEST_F(ModelTest, StepsOnAnotherThreadNeverSeeAHalfBuiltPlaylist) {
   stop.store(true);
   stepper.join();
   EXPECT_EQ(bad.load(), 0);
+}
+
+TEST_F(ModelTest, TheEngineStepsThisPlaylistThroughItsTable) {
+  engine::UiOps ops;
+  playlist::FillEngineOps(ops);
+  load("e0\r\ne1\r\ne2\r\n");
+  state.index.store(1);
+  EXPECT_EQ(ops.playlistLast(), 2);
+  EXPECT_EQ(ops.playlistIndex(), 1);
+  ops.setStepOnEnd(-1);
+  EXPECT_EQ(state.stepOnEnd.load(), -1);
+  ops.Advance(ops.stepOnEnd());
+  EXPECT_EQ(current(), "e0");
+  EXPECT_EQ(ops.playlistIndex(), 0);
 }
 
 }  // namespace
