@@ -92,7 +92,7 @@ plat::WString OpenFilter(OpenMode mode) {
   if (plat::RegOpenKeyEx(plat::HKEY_LOCAL_MACHINE, u"software\\Lumivexor\\plugins\\format", 0,
                          plat::KEY_READ, &key) == plat::ERROR_SUCCESS) {
     char16_t value[kFilterChars] = {};
-    plat::DWORD type = 0, size = sizeof value - sizeof(char16_t);
+    plat::DWORD type = 0, size = sizeof value;
     if (plat::RegQueryValueEx(key, u"SupportedExtensions", nullptr, &type, value, &size) ==
             plat::ERROR_SUCCESS &&
         type == plat::REG_SZ) {

@@ -233,6 +233,20 @@ TEST_F(OpenCommandTest, SupportedExtensionsReplacesTheFilterWhole) {
   answer(0, "");
   playlist::OpenCommand(window, OpenMode::AudioFile);
   EXPECT_EQ(script.filter, "AUDIO");
+  // The value fills the 400-byte filter buffer at most: 199 characters are
+  // taken, a longer value is never cut short (the built-in filter stays).
+  for (auto [length, taken] : {std::pair{199, true}, {200, false}}) {
+    plat::WString longValue = u"*.avi" + plat::WString(static_cast<size_t>(length) - 5, u'x');
+    ASSERT_EQ(plat::RegOpenKeyEx(plat::HKEY_LOCAL_MACHINE, u"software\\Lumivexor\\plugins\\format", 0,
+                                 plat::KEY_WRITE, &key),
+              plat::ERROR_SUCCESS);
+    plat::RegSetValueEx(key, u"SupportedExtensions", 0, plat::REG_SZ, longValue.c_str(),
+                        static_cast<plat::DWORD>((longValue.size() + 1) * sizeof(char16_t)));
+    plat::RegCloseKey(key);
+    answer(0, "");
+    playlist::OpenCommand(window, OpenMode::MediaFile);
+    EXPECT_EQ(script.filter, taken ? utf8(longValue) : "*.divx,*.avi") << length;
+  }
 }
 
 TEST_F(OpenCommandTest, AChosenPathTooLongForTheBufferIsNeverTruncated) {
