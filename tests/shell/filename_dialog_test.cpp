@@ -54,6 +54,7 @@ TEST(FileNameFolders, RowsStartFoldersAndPaths) {
   for (const char* f : {"v/b.avi", "v/A.avi", "v/notes.txt", "v/Zed/x.avi", "v/alpha/y.avi"}) home.write(f, "x");
   std::string bad = home.path() + "/v/caf\xe9.avi";  // a name in Latin-1
   std::ofstream(bad) << "x";
+  std::ofstream(home.path() + "/v/two\rlines.avi") << "x";  // never offered
   plat::WString folder = plat::fromUtf8(home.path() + "/v");
   std::vector<filename::Row> rows = filename::listRows(folder, filename::parseFilter(u"*.avi"));
   std::vector<std::string> names;
