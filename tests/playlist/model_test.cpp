@@ -260,6 +260,8 @@ TEST_F(ModelTest, StepsOnAnotherThreadNeverSeeAHalfBuiltPlaylist) {
   const std::set<std::string> known{"/a/first-one.mp3", "/a/first-two.mp3", "/b/second-one.ogg",
                                     "/b/second-two.ogg", "/b/second-three.ogg"};
   load(first);
+  state.index.store(1);
+  playlist::Advance(1);  // a whole entry is current before the threads start
   playlist::setPlaylistLink({});  // no window calls from the stepping thread
   std::atomic<bool> stop{false};
   std::atomic<int> bad{0};
