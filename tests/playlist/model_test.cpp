@@ -1,6 +1,7 @@
 // The playlist model: loading playlist text, stepping with wrap-around,
 // shuffling, the choice of the first entry, growth, and the step from two
 // threads at once.
+#include <algorithm>
 #include <atomic>
 #include <set>
 #include <thread>
@@ -153,6 +154,23 @@ TEST_F(ModelTest, TheBuiltInGeneratorGivesAPermutation) {
   playlist::ShuffleEntries();
   std::vector<std::string> after = paths();
   EXPECT_EQ(std::multiset<std::string>(after.begin(), after.end()), before);
+}
+
+TEST_F(ModelTest, APlaylistLongerThanTheGeneratorsRangeStillShuffles) {
+  // 40000 entries: one draw of 0 to 32767 cannot reach them all.
+  plat::WString text;
+  for (int i = 0; i < 40000; ++i) text += wide(std::to_string(i)) + u"\r\n";
+  playlist::ReleaseEntries();
+  playlist::LoadPlaylistText(text.c_str(), static_cast<int32_t>(text.size()), false);
+  playlist::ShuffleEntries();
+  std::vector<std::string> after = paths();
+  ASSERT_EQ(after.size(), 40000u);
+  std::vector<bool> seen(40000);
+  for (const std::string& p : after) seen[static_cast<size_t>(std::stoi(p))] = true;
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), true), 40000);
+  int moved = 0;
+  for (size_t i = 0; i < after.size(); ++i) moved += after[i] != std::to_string(i);
+  EXPECT_GT(moved, 0);  // reordered, not left as it was
 }
 
 TEST_F(ModelTest, StartIndexFollowsItsEntryThroughTheShuffle) {
