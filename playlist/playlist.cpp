@@ -118,9 +118,11 @@ void StoreEntry(int32_t index, plat::WView path, bool list) {
     plat::wcopy(entry.overlongStart, path.substr(0, kShownStartChars - 1));
   }
   if (list && current.ui.AddPlaylistItem) {
+    // The line shows a byte of a name that is not UTF-8 as its Latin-1
+    // character; the entry keeps the name that opens the file.
     plat::WString shown = entry.path[0] || !entry.overlongStart[0]
-                              ? plat::WString(plat::wview(entry.path))
-                              : plat::WString(plat::wview(entry.overlongStart)) + u"...";
+                              ? plat::displayName(plat::wview(entry.path))
+                              : plat::displayName(plat::wview(entry.overlongStart)) + u"...";
     current.ui.AddPlaylistItem(shown.c_str(), -1);
   }
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include <algorithm>
 #include <cstdlib>
@@ -119,6 +120,14 @@ TEST_F(ScanTest, NoFilesLeaveAnEmptyPlaylistThatTheStepLeavesAlone) {
   playlist::Advance(1);
   EXPECT_EQ(current(), "before");
   EXPECT_EQ(engine::session.startPlaying.load(), 0);
+}
+
+TEST_F(ScanTest, ANameThatIsNotUtf8IsShownAndStillOpens) {
+  std::ofstream(card + "/f\xeate.mp3") << "data";
+  EXPECT_EQ(playlist::PlayAllScan(), 1);
+  EXPECT_EQ(calls().back(), "Add \\Storage Card\\f\xc3\xaate.mp3");  // shown as Latin-1
+  plat::File f;
+  EXPECT_TRUE(f.open(playlist::EntryPath(0)));
 }
 
 TEST_F(ScanTest, ALinkLoopIsWalkedOnce) {
