@@ -5,6 +5,7 @@
 
 #include "app/app_state.h"
 #include "app/main_window.h"
+#include "engine/state.h"
 #include "platform/window.h"
 
 namespace app {
@@ -57,6 +58,33 @@ TEST_F(MainWindowMessages, TheBusyCursorIsShownAndTheOldOneComesBack) {
   EXPECT_EQ(plat::SetCursor(wait), wait);
   EXPECT_EQ(mainWindowProc(w, kMsgBusyCursor, 0, 0), 0);
   EXPECT_EQ(plat::SetCursor(arrow), arrow);
+}
+
+// The keep-awake timer presses Shift (down and up) only while a playback
+// runs unpaused.
+TEST_F(MainWindowMessages, TheKeepAwakeTimerPressesShiftWhilePlaybackRuns) {
+  plat::SetFocus(w);
+  auto shiftPresses = [&] {
+    int presses = 0;
+    plat::MSG m;
+    while (plat::PeekMessage(&m, w, 0, 0, plat::PM_REMOVE))
+      if ((m.message == plat::WM_KEYDOWN || m.message == plat::WM_KEYUP) && m.wParam == plat::VK_SHIFT) ++presses;
+    return presses;
+  };
+  shiftPresses();
+  struct Case {
+    plat::DWORD threadId;
+    uint8_t paused;
+    int presses;
+  } cases[] = {{1234, 0, 2}, {1234, 1, 0}, {0, 0, 0}};
+  for (const Case& c : cases) {
+    engine::playback.playbackThreadId.store(c.threadId);
+    engine::playback.paused.store(c.paused);
+    mainWindowProc(w, plat::WM_TIMER, kTimerKeepAwake, 0);
+    EXPECT_EQ(shiftPresses(), c.presses) << c.threadId << " " << int(c.paused);
+  }
+  engine::playback.playbackThreadId.store(0);
+  engine::playback.paused.store(0);
 }
 
 }  // namespace
