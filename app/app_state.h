@@ -7,12 +7,14 @@
 // in skin/; the playlist in playlist/.
 #include <cstdint>
 
+#include "engine/engine.h"
 #include "engine/state.h"
 #include "platform/gdi.h"
 #include "platform/threads.h"
 #include "platform/types.h"
 #include "platform/window.h"
 #include "shell/settings.h"
+#include "skin/skin.h"
 
 namespace app {
 
@@ -20,16 +22,16 @@ namespace app {
 extern Settings settings;
 
 // Private messages of the main window.
-constexpr uint32_t kMsgBusyCursor = 1134;       // lParam nonzero: wait cursor on
-constexpr uint32_t kMsgPlaybackEnded = 1135;    // posted by the playback thread
-constexpr uint32_t kMsgEngineUiCall = 1137;     // a worker's posted UI call
+constexpr uint32_t kMsgBusyCursor = engine::kMsgBusyCursor;        // 1134, lParam nonzero: on
+constexpr uint32_t kMsgPlaybackEnded = engine::kMsgPlaybackEnded;  // 1135, from the playback thread
+constexpr uint32_t kMsgEngineUiCall = engine::kMsgEngineUiCall;    // 1137, a worker's posted UI call
 constexpr uint32_t kMsgListFocus = 1325;        // a list gained the focus
 constexpr uint32_t kMsgListFocusLost = 1326;    // a list lost the focus
-constexpr uint32_t kMsgRefreshPlaylist = 1425;  // refill the playlist list
+constexpr uint32_t kMsgRefreshPlaylist = skin::kMsgRefreshPlaylist;  // 1425, refill the playlist list
 
 // Timers of the main window.
 constexpr uintptr_t kTimerKeepAwake = 10;    // 60 s, repeating
-constexpr uintptr_t kTimerSeekTick = 11;     // 1 s, repeating (started by the skin)
+constexpr uintptr_t kTimerSeekTick = skin::kTimerSeekTick;  // 11: 1 s, repeating (started by the skin)
 constexpr uintptr_t kTimerAutoStart = 222;   // 1 s, once
 constexpr uintptr_t kTimerAutoResume = 223;  // 1 s, once
 constexpr uint32_t kKeepAwakeMs = 60000;

@@ -12,6 +12,7 @@
 #include "platform/device.h"
 #include "platform/gdi.h"
 #include "platform/gx.h"
+#include "platform/host.h"
 #include "platform/menu.h"
 #include "platform/waveout.h"
 #include "shell/shell.h"
@@ -32,7 +33,12 @@ void armStartTimer() {
   if (engine::session.currentPath[0] != 0) {
     plat::SetTimer(window.mainWindow, kTimerAutoStart, kAutoStartMs, nullptr);
   } else if (settings.lastFile[0] != 0 && settings.resumeLast) {
-    plat::wcopy(engine::session.currentPath, plat::wview(settings.lastFile));
+    // A stored name longer than the item buffer is never cut into another path.
+    if (!plat::wcopy(engine::session.currentPath, plat::wview(settings.lastFile))) {
+      engine::session.currentPath[0] = 0;
+      plat::hostLog("[Resume] the last file's name is too long to open; not resumed");
+      return;
+    }
     engine::session.isStream.store(isStreamPath(plat::wview(engine::session.currentPath)) ? 1 : 0);
     plat::SetTimer(window.mainWindow, kTimerAutoResume, kAutoStartMs, nullptr);
   }

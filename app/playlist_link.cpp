@@ -17,13 +17,7 @@ plat::WString playlistEntry(int32_t index) { return playlist::EntryPath(index); 
 void advancePlaylist(int32_t step) { playlist::Advance(step); }
 void freePlaylist() { playlist::ReleaseEntries(); }
 
-void fillPlaylistOps(engine::UiOps& ops) {
-  ops.Advance = advancePlaylist;
-  ops.playlistIndex = playlistIndex;
-  ops.playlistLast = playlistLast;
-  ops.stepOnEnd = [] { return playlist::state.stepOnEnd.load(); };
-  ops.setStepOnEnd = [](int32_t step) { playlist::state.stepOnEnd.store(step); };
-}
+void fillPlaylistOps(engine::UiOps& ops) { playlist::FillEngineOps(ops); }
 
 void linkPlaylist(plat::HWND w) {
   playlist::PlaylistLink link;

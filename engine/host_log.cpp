@@ -46,6 +46,11 @@ void logItemOpened(const MediaInfo& info) {
   plat::hostLog(line);
 }
 
+void logItemNotOpened(const char16_t* reader) {
+  std::string path = plat::toUtf8(plat::wview(session.currentPath));
+  plat::hostLog("[Open] " + path + (reader ? ": could not be opened by " + plat::toUtf8(reader) : ": no reader"));
+}
+
 void logItemEnded(bool endReached, int32_t framesShown, int32_t dropped, int32_t frameCount,
                   int64_t audioBytesPlayed) {
   char text[200];

@@ -9,6 +9,9 @@ namespace engine {
 
 // On the window thread, once the item is bound and about to start.
 void logItemOpened(const MediaInfo& info);
+// On the window thread: currentPath found no reader (null) or the reader
+// named could not open it.
+void logItemNotOpened(const char16_t* reader);
 // On the playback thread as the item ends.
 void logItemEnded(bool endReached, int32_t framesShown, int32_t dropped, int32_t frameCount,
                   int64_t audioBytesPlayed);

@@ -79,6 +79,7 @@ void loadError(const char16_t* text, const char16_t* caption) {
 // The open failed: a playlist moves on after showing the marked name, a
 // single item says so.
 void openFailed(plat::HWND window) {
+  logItemNotOpened(media::selectedReaderName().c_str());
   busyCursor(window, false);
   enableMenuBar(true);
   int32_t last = ui().playlistLast ? ui().playlistLast() : 0;
@@ -202,6 +203,7 @@ void openAndStart(plat::HWND window, int32_t startPercent) {
 
   bool stream = flag(session.isStream);
   if (media::selectReader(session.currentPath, stream, settings().useAviStream != 0, window) != 0) {
+    logItemNotOpened(nullptr);
     enableMenuBar(true);
     return finishOpen();
   }

@@ -9,7 +9,7 @@
 // one, or everything after "--", is the player's own command line, joined by
 // spaces:
 //   --headless                 no window, no sound card (tests, automation)
-//   --script=FILE              headless: the input script (see below)
+//   --script=FILE              the input script (see below), headless or sdl
 //   --scale=N                  sdl: the desktop window shows the screen N times (1..8, default 2)
 //   --screenshot-on-exit=FILE  writes the screen as a PNG when the program ends
 //   --time-scale=X             every clock runs X times faster (0.01..1000)
@@ -19,7 +19,7 @@
 //   --ao=sdl|pcm|null --ao-pcm-file=FILE --ao-untimed --ao-refuse-rate=R[,R...]
 //                              the wave-out back end (headless default: null)
 //
-// A headless script has one command a line; blank lines and lines starting
+// A script has one command a line; blank lines and lines starting
 // with '#' are skipped. After each input command the host waits until the
 // program's window thread has nothing left to do, so a script needs no
 // sleeps to be deterministic.

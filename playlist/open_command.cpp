@@ -32,6 +32,11 @@ Settings& settingsOrDefault() {
 
 bool contains(plat::WView text, plat::WView part) { return text.find(part) != plat::WView::npos; }
 
+void stopOrStart(plat::HWND window) {
+  if (playlistLink().stopOrStart) playlistLink().stopOrStart(window);
+  else engine::stopOrStart(window);
+}
+
 void setStreamFlag() {
   engine::session.isStream.store(IsStreamAddress(plat::wview(engine::session.currentPath)) ? 1 : 0,
                                  std::memory_order_release);
@@ -57,7 +62,6 @@ void applyChosenSkin(plat::HWND window) {
 // Builds the playlist from playlist text and makes its first entry (or,
 // shuffled, a random one) current.
 void startPlaylist(const plat::WString& text) {
-  std::lock_guard<std::recursive_mutex> hold(state.lock);
   LoadPlaylistText(text.c_str(), static_cast<int32_t>(text.size()), true);
   state.index.store(state.last.load());
   Advance(1);
@@ -88,7 +92,7 @@ plat::WString OpenFilter(OpenMode mode) {
   if (plat::RegOpenKeyEx(plat::HKEY_LOCAL_MACHINE, u"software\\Lumivexor\\plugins\\format", 0,
                          plat::KEY_READ, &key) == plat::ERROR_SUCCESS) {
     char16_t value[kFilterChars] = {};
-    plat::DWORD type = 0, size = sizeof value - sizeof(char16_t);
+    plat::DWORD type = 0, size = sizeof value;
     if (plat::RegQueryValueEx(key, u"SupportedExtensions", nullptr, &type, value, &size) ==
             plat::ERROR_SUCCESS &&
         type == plat::REG_SZ) {
@@ -117,7 +121,7 @@ void OpenCommand(plat::HWND window, int32_t urlFlag, int32_t receiveFlag, OpenMo
     session.isStream.store(urlFlag ? 1 : 0);
     plat::wcopy(session.currentPath, u"Broadcast");
     session.startPlaying.store(1);
-    engine::stopOrStart(window);
+    stopOrStart(window);
     return;
   }
 
@@ -161,19 +165,13 @@ void OpenCommand(plat::HWND window, int32_t urlFlag, int32_t receiveFlag, OpenMo
   // The library that allocated the list releases it, once its text is copied.
   if (list) releaseList(list);
 
-  {
-    std::lock_guard<std::recursive_mutex> hold(state.lock);
-    session.isStream.store(urlFlag ? 1 : 0);
-    session.startPlaying.store(settingsOrDefault().autoPlay ? 1 : 0);
-    ReleaseEntries();
-    if (playlistFile || fromList) {
-      startPlaylist(text);
-    } else {
-      plat::wcopy(session.currentPath, name);
-    }
-  }
+  session.isStream.store(urlFlag ? 1 : 0);
+  session.startPlaying.store(settingsOrDefault().autoPlay ? 1 : 0);
+  ReleaseEntries();
+  if (playlistFile || fromList) startPlaylist(text);
+  else plat::wcopy(session.currentPath, name);
   setStreamFlag();
-  engine::stopOrStart(window);
+  stopOrStart(window);
 }
 
 }  // namespace playlist

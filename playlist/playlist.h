@@ -19,6 +19,9 @@
 #include "platform/types.h"
 
 struct Settings;
+namespace engine {
+struct UiOps;
+}
 
 namespace playlist {
 
@@ -64,6 +67,9 @@ struct PlaylistLink {
   PlaylistUi ui;
   Settings* settings = nullptr;        // shuffle, autoPlay, showPlaylist, openDialogOption
   plat::HWND mainWindow = nullptr;     // receives kMsgRefreshPlaylist
+  // The engine's stopOrStart, which the open command ends with (null: the
+  // engine's own; tests record the call instead).
+  void (*stopOrStart)(plat::HWND window) = nullptr;
 };
 void setPlaylistLink(const PlaylistLink& link);
 const PlaylistLink& playlistLink();
@@ -112,6 +118,10 @@ bool IsStreamAddress(plat::WView path);
 // at each shuffle.
 using RandomSource = int32_t (*)();
 void setRandomSourceForTests(RandomSource source);
+
+// Fills the engine's playlist entries (Advance, playlistIndex, playlistLast,
+// stepOnEnd, setStepOnEnd) with this playlist's.
+void FillEngineOps(engine::UiOps& ops);
 
 // Back to the start-up state (tests): no entries, every value cleared.
 void resetPlaylist();

@@ -42,11 +42,21 @@ void ShuffleEntries() {
   if (!scratch) return;
   Generator generator{plat::GetTickCount()};
   auto draw = [&] { return testSource ? testSource() : generator.next(); };
+  // A draw of 0 to 32767 reaches every entry of up to 32767; a longer
+  // playlist (Play ALL over a large collection) takes two draws as one of
+  // 30 bits, or its later entries could never be drawn and the loop below
+  // would never end.
+  bool wide = last + 1 > 32767;
+  auto drawIndex = [&] {
+    if (!wide) return static_cast<int32_t>((last + 1.0) * (draw() * kInverse32767));
+    double r = draw() * 32768.0 + draw();
+    return static_cast<int32_t>((last + 1.0) * (r / 1073741823.0));
+  };
   int32_t start = state.startIndex.load(std::memory_order_acquire);
   for (int32_t i = 0; i <= last; ++i) {
     int32_t k;
     do {
-      k = static_cast<int32_t>((last + 1.0) * (draw() * kInverse32767));
+      k = drawIndex();
     } while (k > last || k < 0 || state.entries[k].taken == 1);
     if (start != 0 && k == start - 1) state.index.store(i, std::memory_order_release);
     scratch[static_cast<size_t>(i)] = state.entries[k];

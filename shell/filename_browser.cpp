@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/controls.h"
+#include "platform/paths.h"
 #include "shell/filename_internal.h"
 
 namespace filename {
@@ -42,9 +43,20 @@ void showRow(Browser& b, int32_t index) {
   plat::ListView_SetItemText(b.list, index, 0, text.c_str());
 }
 
+// The folder as the label shows it: the home folder written "~", the
+// desktop's way, so the start of a long path stays readable.
+plat::WString folderLabel(const plat::WString& folder) {
+  plat::WString home = plat::fromHostName(plat::userFolder(plat::UserFolder::Home));
+  plat::WString shown = folder;
+  if (home.size() > 1 && folder.compare(0, home.size(), home) == 0 &&
+      (folder.size() == home.size() || folder[home.size()] == u'/' || folder[home.size()] == u'\\'))
+    shown = u"~" + folder.substr(home.size());
+  return plat::displayName(shown);
+}
+
 void fill(Browser& b) {
   b.rows = listRows(b.folder, *b.filter);
-  plat::SetDlgItemText(b.dialog, kFolderId, plat::displayName(b.folder).c_str());
+  plat::SetDlgItemText(b.dialog, kFolderId, folderLabel(b.folder).c_str());
   plat::ListView_DeleteAllItems(b.list);
   for (size_t i = 0; i < b.rows.size(); ++i) {
     plat::WString text = rowText(b.rows[i]);
@@ -153,6 +165,7 @@ intptr_t browserProcedure(plat::HWND dialog, uint32_t msg, plat::WPARAM wParam, 
       b->list = plat::GetDlgItem(dialog, kListId);
       plat::LVCOLUMN column{plat::LVCF_WIDTH, plat::LVCFMT_LEFT, 176 - plat::kScrollBarWidth - 4, nullptr, 0, 0};
       plat::SendMessage(b->list, plat::LVM_INSERTCOLUMNW, 0, reinterpret_cast<plat::LPARAM>(&column));
+      plat::SendMessage(b->list, plat::LVM_SETEXTENDEDLISTVIEWSTYLE, 0, plat::LVS_EX_FULLROWSELECT);
       b->listProcedure = reinterpret_cast<plat::WNDPROC>(
           plat::SetWindowLong(b->list, plat::GWL_WNDPROC, reinterpret_cast<intptr_t>(&listProcedure)));
       if (plat::HWND address = plat::GetDlgItem(dialog, kAddressId))
@@ -213,7 +226,12 @@ Choice runBrowser(plat::HWND owner, const Filter& filter, plat::WView folder, bo
                               items.data(), items.size()};
   Browser* outer = active;
   active = &browser;
+  // The address field takes typed text: the input panel (on the desktop, the
+  // keyboard's text) is on while the dialog runs.
+  bool panelWasOn = plat::inputPanelShown();
+  if (urlFlag) plat::SipShowIM(plat::SIPF_ON);
   plat::DialogBoxIndirectParam(nullptr, &dialog, owner, browserProcedure, 0);
+  if (urlFlag && !panelWasOn) plat::SipShowIM(plat::SIPF_OFF);
   active = outer;
   return browser.choice;
 }

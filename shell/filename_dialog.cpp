@@ -126,6 +126,9 @@ std::vector<Row> listRows(plat::WView folder, const Filter& filter) {
   std::optional<std::vector<plat::FolderEntry>> entries = plat::listFolder(isRoot(folder) ? u"/" : folder);
   if (!entries) return {};
   for (const plat::FolderEntry& e : *entries) {
+    // A name with a line break cannot travel in the CR LF list of a multiple
+    // choice (it would split into names of other files): it is not offered.
+    if (e.name.find_first_of(u"\r\n") != plat::WString::npos) continue;
     if (e.isFolder) folders.push_back(Row{e.name, true, false, false});
     else if (admits(filter, e.name)) files.push_back(Row{e.name, false, false, false});
   }

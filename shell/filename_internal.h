@@ -7,6 +7,10 @@
 #include "platform/text.h"
 #include "platform/types.h"
 
+// Visible outside the library for its tests only; the program calls the two
+// entries of filename_dialog.h.
+#define LVX_FILENAME_INTERNAL __attribute__((visibility("default")))
+
 namespace filename {
 
 // A filter made ready for matching: wildcard patterns compared without
@@ -15,10 +19,10 @@ struct Filter {
   std::vector<plat::WString> patterns;  // empty: every file
   enum class Kind { Patterns, Audio, Playlists } kind = Kind::Patterns;
 };
-Filter parseFilter(const char16_t* filter);
-bool admits(const Filter& filter, plat::WView name);
+LVX_FILENAME_INTERNAL Filter parseFilter(const char16_t* filter);
+LVX_FILENAME_INTERNAL bool admits(const Filter& filter, plat::WView name);
 // '*' any run, '?' one unit, ASCII case folded.
-bool wildcardMatch(plat::WView pattern, plat::WView name);
+LVX_FILENAME_INTERNAL bool wildcardMatch(plat::WView pattern, plat::WView name);
 
 // One row of the browser.
 struct Row {
@@ -29,16 +33,16 @@ struct Row {
 };
 // Folders first (".." leading unless `folder` is the root), then admitted
 // files, each group sorted by name. Empty when the folder cannot be listed.
-std::vector<Row> listRows(plat::WView folder, const Filter& filter);
+LVX_FILENAME_INTERNAL std::vector<Row> listRows(plat::WView folder, const Filter& filter);
 
 // Path helpers on device paths; '/' and '\' both separate.
-plat::WString joinPath(plat::WView folder, plat::WView name);
-plat::WString parentOf(plat::WView folder);
-plat::WString withoutTrailingSeparator(plat::WView folder);
+LVX_FILENAME_INTERNAL plat::WString joinPath(plat::WView folder, plat::WView name);
+LVX_FILENAME_INTERNAL plat::WString parentOf(plat::WView folder);
+LVX_FILENAME_INTERNAL plat::WString withoutTrailingSeparator(plat::WView folder);
 
 // The folder to start in (see GetFileName).
-plat::WString startFolder(const char16_t* initialFolder, const Filter& filter);
-void rememberFolder(plat::WView folder);
+LVX_FILENAME_INTERNAL plat::WString startFolder(const char16_t* initialFolder, const Filter& filter);
+LVX_FILENAME_INTERNAL void rememberFolder(plat::WView folder);
 
 // What the user chose.
 struct Choice {
@@ -46,6 +50,6 @@ struct Choice {
   plat::WString name;                 // the one name or typed address
   std::vector<plat::WString> names;   // the marked files
 };
-Choice runBrowser(plat::HWND owner, const Filter& filter, plat::WView folder, bool urlFlag);
+LVX_FILENAME_INTERNAL Choice runBrowser(plat::HWND owner, const Filter& filter, plat::WView folder, bool urlFlag);
 
 }  // namespace filename

@@ -1,5 +1,7 @@
 // Placing the picture (in the ViewPort or full screen), the bars, the two
 // lists, and repainting the main window.
+#include <algorithm>
+
 #include "engine/state.h"
 #include "platform/controls.h"
 #include "platform/device.h"
@@ -48,8 +50,9 @@ void LayOutPicture(int16_t width, int16_t height) {
   int32_t top, left;
   bool fits = h <= v.Height && (l <= v.Width || v.Width >= kScreenWidth);
   if (fits) {
-    top = static_cast<int16_t>(v.Top + (v.Height - h) / 2);
-    left = static_cast<int16_t>(v.Left + (v.Width - l) / 2);
+    // Kept as 16-bit values, as the video output reads them.
+    top = static_cast<int16_t>(int64_t{v.Top} + (int64_t{v.Height} - h) / 2);
+    left = static_cast<int16_t>(int64_t{v.Left} + (int64_t{v.Width} - l) / 2);
     if (top < 0) top = 0;
     if (left < 0) left = 0;
     if (left % 2 != 0) ++left;
@@ -93,6 +96,9 @@ void ShowBars(bool shown) {
 
 namespace {
 
+// Window geometry from skin values of any size.
+int32_t clamped(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
 void showCurrentEntry(plat::HWND list) {
   int32_t index = detail::playlistIndex();
   plat::ListView_SetItemState(list, index, 3, 0xFFFF);
@@ -120,8 +126,8 @@ void LayOutLists() {
     plat::MoveWindow(playlist, v.Left, v.Top, v.Width, v.Height / 3, true);
     plat::RECT client{};
     plat::GetClientRect(playlist, &client);
-    int32_t cb = client.bottom;
-    plat::MoveWindow(media, v.Left, v.Top + cb + 5, v.Width, v.Height - cb - 5, true);
+    int64_t cb = client.bottom;
+    plat::MoveWindow(media, v.Left, clamped(v.Top + cb + 5), v.Width, clamped(v.Height - cb - 5), true);
   } else if (last != 0 && s.showPlaylist) {
     plat::ShowWindow(media, plat::SW_HIDE);
     plat::ShowWindow(playlist, plat::SW_SHOWNORMAL);

@@ -1,4 +1,6 @@
 // The playlist and media-information lists inside the ViewPort.
+#include <algorithm>
+
 #include "platform/controls.h"
 #include "skin/internal.h"
 #include "skin/text.h"
@@ -54,7 +56,7 @@ void createList(plat::HWND parent, const SkinElement& look, plat::HWND& list, pl
   plat::LVCOLUMN column{};
   column.mask = plat::LVCF_FMT | plat::LVCF_WIDTH | plat::LVCF_TEXT;
   column.fmt = plat::LVCFMT_LEFT;
-  column.cx = v.Width - 19;
+  column.cx = static_cast<int32_t>(std::max<int64_t>(int64_t{v.Width} - 19, INT32_MIN));
   column.pszText = heading;
   plat::SendMessage(list, plat::LVM_INSERTCOLUMNW, 0, reinterpret_cast<plat::LPARAM>(&column));
 }

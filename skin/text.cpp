@@ -1,4 +1,6 @@
 // The title line, the playing time and the duration text.
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 
@@ -53,7 +55,11 @@ int64_t runningTime(const MediaInfo* info, int32_t decoderBitrate) {
 
 int64_t playingPosition(const MediaInfo* info, int32_t decoderBitrate, double positionPercent) {
   if (!info) return 0;
-  if (info->frameCount != 0) return framesToSeconds(info->currentFrame, info->framesPerSecond);
+  if (info->frameCount != 0) {
+    // The reader moves the frame on the playback thread, as an atomic.
+    int32_t frame = std::atomic_ref<int32_t>(const_cast<int32_t&>(info->currentFrame)).load(std::memory_order_relaxed);
+    return framesToSeconds(frame, info->framesPerSecond);
+  }
   if (info->audioBytes != 0 && decoderBitrate != 0) {
     int64_t rate = bytesPerSecond(decoderBitrate);
     double bytes = info->audioBytes * positionPercent * 0.01;
@@ -68,7 +74,9 @@ plat::HFONT CreateElementFont(const SkinElement& e, plat::HDC dc) {
   font.lfWeight = plat::FW_NORMAL;
   int64_t dpi = plat::GetDeviceCaps(dc, plat::LOGPIXELSY);
   if (e.PointSize != 0) {
-    font.lfHeight = static_cast<int32_t>(dpi * e.PointSize / 72);
+    // A skin's point size can be any 32-bit number: the height stays a
+    // 32-bit value whose negation is one too.
+    font.lfHeight = static_cast<int32_t>(std::clamp<int64_t>(dpi * e.PointSize / 72, -INT32_MAX, INT32_MAX));
     plat::wcopy(font.lfFaceName, plat::wview(e.Font));
   } else {
     font.lfHeight = static_cast<int32_t>(dpi * 9 / 72);

@@ -34,7 +34,7 @@ std::string hostUsage() {
          "host options:\n"
          "  --headless                 no window and no sound card, driven by a script\n"
          "  --sdl                      a desktop window (the default)\n"
-         "  --script=FILE              headless input script\n"
+         "  --script=FILE              an input script (headless or desktop window)\n"
          "  --scale=N                  desktop window scale, 1 to 8 (default 2)\n"
          "  --screenshot-on-exit=FILE  write the screen as a PNG at exit\n"
          "  --time-scale=X             run every clock X times faster\n"

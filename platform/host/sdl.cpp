@@ -16,6 +16,7 @@
 #include "platform/gx.h"
 #include "platform/host.h"
 #include "platform/host/host_internal.h"
+#include "platform/host/script.h"
 #include "platform/msgbox.h"
 #include "platform/threads.h"
 #include "platform/ui/gdi_internal.h"
@@ -111,6 +112,13 @@ int runSdl(const HostOptions& options, ProgramMain program) {
     push(kEnded);
   });
   std::shared_ptr<ui::Queue> programQueue = queueReady.get();
+  // A script drives the desktop window as it drives the headless host.
+  Script script(programQueue);
+  if (!options.script.empty()) {
+    std::string error;
+    if (script.load(options.script, &error)) script.start();
+    else std::fprintf(stderr, "lumivexor: %s\n", error.c_str());
+  }
 
   auto present = [&] {
     std::vector<uint16_t> pixels = ui::snapshotScreen();
@@ -180,6 +188,7 @@ int runSdl(const HostOptions& options, ProgramMain program) {
     }
   }
   programThread.join();
+  script.stop();
   present();
   if (!options.screenshotOnExit.empty()) {
     // Read back what the window shows, before it is presented (the back

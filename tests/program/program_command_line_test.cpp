@@ -93,6 +93,33 @@ TEST_F(ProgramCommandLine, ThreeEntriesPlayThroughAndStopAfterTheLastOrStartAgai
   EXPECT_EQ(count(again.log, "[Open] " + player.file("entry0.avi")), 2) << again.log;
 }
 
+TEST_F(ProgramCommandLine, ASingleFileWithRepeatPlaysAgainAndWithoutItStops) {
+  player.writeSettings({{"repeat", "1"}});
+  PlayerResult again = player.run("waitlog [End] " + clip + "\nwaitlog [Open] " + clip + "\ncommand 40002\n", {clip});
+  EXPECT_EQ(again.exitCode, 0);
+  EXPECT_EQ(count(again.log, "[Open] " + clip), 2) << again.log;
+
+  player.writeSettings({{"repeat", "0"}});
+  PlayerResult once = player.run("waitlog [End] " + clip + "\nsleep 1000\ncommand 40002\n", {clip});
+  EXPECT_EQ(once.exitCode, 0);
+  EXPECT_EQ(count(once.log, "[Open] " + clip), 1) << once.log;
+}
+
+TEST_F(ProgramCommandLine, AFileDroppedOnTheWindowPlaysAsASingleFile) {
+  std::string list = playlist(2);
+  std::string other = player.file("dropped.avi");
+  std::system(("cp '" + clip + "' '" + other + "'").c_str());
+  // Dropped while the playlist plays: the playback stops and the dropped
+  // file plays on its own, the playlist gone.
+  PlayerResult r = player.run("waitlog [Open] " + player.file("entry0.avi") + "\ndrop " + other +
+                                  "\nwaitlog [End] " + other + "\nsleep 1000\ncommand 40002\n",
+                              {list});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.log.find("[End] " + other + ": played to its end"), std::string::npos) << r.log;
+  EXPECT_EQ(r.log.find("[Open] " + player.file("entry1.avi")), std::string::npos) << r.log;
+  EXPECT_EQ(player.setting("lastFile"), other);
+}
+
 TEST_F(ProgramCommandLine, APathContainingAnOptionTextIsTakenAsTheOption) {
   // ".vxl" inside a folder name: a playlist that cannot be read.
   std::string folder = player.file("lists.vxl.d");
@@ -126,6 +153,19 @@ TEST_F(ProgramCommandLine, EveryEntryFailingStopsWithOneBox) {
                               {"--time-scale=20"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(count(r.log, "[MessageBox] Load Error: No entry of the playlist could be played."), 1) << r.log;
+}
+
+TEST_F(ProgramCommandLine, OnlyLowerCaseHttpIsAStream) {
+  // Nothing listens on port 9: both fail, but only "http://" goes to the
+  // stream reader; "HTTP://" is a local file name for the built-in reader.
+  PlayerResult lower = player.run("sleep 2500\ncommand 40002\n", {"http://127.0.0.1:9/a.avi"});
+  PlayerResult upper = player.run("sleep 2500\ncommand 40002\n", {"HTTP://127.0.0.1:9/a.avi"});
+  EXPECT_EQ(lower.exitCode, 0);
+  EXPECT_EQ(upper.exitCode, 0);
+  EXPECT_NE(lower.log.find("[Open] http://127.0.0.1:9/a.avi"), std::string::npos) << lower.log;
+  EXPECT_EQ(lower.log.find("by built-in AVI reader"), std::string::npos) << lower.log;
+  EXPECT_NE(upper.log.find("[Open] HTTP://127.0.0.1:9/a.avi: could not be opened by built-in AVI reader"),
+            std::string::npos) << upper.log;
 }
 
 }  // namespace

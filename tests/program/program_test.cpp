@@ -156,5 +156,90 @@ TEST_F(Program, ExitWhilePlayingStopsThePlaybackBeforeTheDisplayCloses) {
   EXPECT_EQ(player.setting("lastFile"), clip);
 }
 
+struct PausedCase {
+  const char* size;
+  int width, height;
+  int left, top;      // in the default skin's ViewPort (0, 16, 176 x 144)
+  int shownWidth, shownHeight;
+};
+
+TEST_F(Program, APausedPictureIsCopiedOrDoubledCentredInTheViewPort) {
+  const PausedCase cases[] = {
+      // 240 is not below 176: 1:1 at Left + 28, Top + 27 = 43, odd, so 44.
+      {"120x90", 120, 90, 28, 44, 120, 90},
+      // Doubled: 160 x 120 at Left + 8, Top + 12.
+      {"80x60", 80, 60, 8, 28, 160, 120},
+  };
+  for (const PausedCase& c : cases) {
+    SCOPED_TRACE(c.size);
+    std::string clip = player.makeMedia(std::string("red") + c.size + ".avi",
+                                        std::string("-f lavfi -i color=c=red:size=") + c.size +
+                                            ":rate=10 -t 4 -c:v mpeg4 -q:v 2");
+    ASSERT_FALSE(clip.empty());
+    player.writeSettings({{"zoom", "1"}});
+    std::string shot = player.file(std::string("paused") + c.size + ".png");
+    // A tap on the ViewPort pauses; the paused picture is painted.
+    PlayerResult r = player.run("waitlog [Open]\nsleep 500\ntap 88 80\nsleep 300\nscreenshot " + shot +
+                                    "\ncommand 40002\n",
+                                {clip});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.log.find("[End] " + clip + ": stopped"), std::string::npos) << r.log;
+    Screenshot picture(shot);
+    ASSERT_NE(picture.dc(), nullptr);
+    Box b = redBox(picture);
+    EXPECT_EQ(b.left, c.left);
+    EXPECT_EQ(b.top, c.top);
+    EXPECT_EQ(b.right - b.left, c.shownWidth);
+    EXPECT_EQ(b.bottom - b.top, c.shownHeight);
+  }
+}
+
+class PausingProgram : public Program {
+ protected:
+  void SetUp() override {
+    // Two 4 s songs: the lists show for items without video. The scripts
+    // below wait 5 s after pausing, so an unpaused song would have ended and
+    // the next entry would have opened.
+    clip = player.makeMedia("a.mp3", "-f lavfi -i sine=frequency=440:sample_rate=44100 -t 4 -c:a libmp3lame");
+    ASSERT_FALSE(clip.empty());
+    std::system(("cp '" + clip + "' '" + player.file("b.mp3") + "'").c_str());
+    list = player.home().write("two.vxl", clip + "\r\n" + player.file("b.mp3") + "\r\n");
+    player.writeSettings({{"showPlaylist", "1"}, {"showMediaInfo", "0"}});
+  }
+  void expectPausedOnTheFirstEntry(const PlayerResult& r) {
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.log.find("[End] " + clip + ": stopped"), std::string::npos) << r.log;
+    EXPECT_EQ(r.log.find("[Open] " + player.file("b.mp3")), std::string::npos) << r.log;
+  }
+  std::string clip, list;
+};
+
+// The playlist covers the ViewPort (0, 16, 176 x 144): its first line is at
+// rows 18 to 30, the second at 31 to 43.
+TEST_F(PausingProgram, ATapBesideThePlaylistItemsTogglesPause) {
+  PlayerResult r = player.run("waitlog [Open]\nsleep 500\ntap 88 120\nsleep 5000\ncommand 40002\n", {list});
+  expectPausedOnTheFirstEntry(r);
+}
+
+TEST_F(PausingProgram, ATapOnAPlaylistLinePlaysThatEntry) {
+  std::string second = player.file("b.mp3");
+  PlayerResult r = player.run("waitlog [Open]\nsleep 500\ntap 40 38\nwaitlog [Open] " + second +
+                                  "\ncommand 40002\n",
+                              {list});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.log.find("[End] " + clip + ": stopped"), std::string::npos) << r.log;
+  EXPECT_NE(r.log.find("[Open] " + second), std::string::npos) << r.log;
+}
+
+TEST_F(PausingProgram, LosingTheFocusPausesAndReleasesTheBacklightHold) {
+  // The open dialog takes the focus (and is cancelled at once).
+  PlayerResult r = player.run("waitlog [Open]\nsleep 500\nanswer cancel\ncommand 40010\nsleep 5000\ncommand 40002\n",
+                              {list});
+  expectPausedOnTheFirstEntry(r);
+  std::string registry = readText(player.home().config() + "/registry.reg");
+  EXPECT_NE(registry.find("\"BatteryTimeout\"=dword:00002710"), std::string::npos) << registry;
+  EXPECT_NE(registry.find("\"Mode\"=dword:00000002"), std::string::npos) << registry;
+}
+
 }  // namespace
 }  // namespace lvx::test

@@ -3,6 +3,10 @@
 // follows playback.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
+#include "media/reader_api.h"
 #include "tests/skin/skin_fixture.h"
 
 namespace skin_test {
@@ -79,6 +83,25 @@ TEST_F(ControlsTest, ACommandButtonFiresWhereTheStylusLifts) {
   EXPECT_EQ(theSkin.NextButton.Pushed, 1);
   skin::StylusUp(52, 22);
   EXPECT_EQ(commands(), std::vector<uint32_t>{skin::kCommandNext});
+}
+
+// The title is also drawn from a worker thread: two drawings at once each
+// copy from their own picture, because the shared surface is taken in turn.
+TEST_F(ControlsTest, TwoThreadsDrawingAtOnceNeverMixTheirPictures) {
+  std::atomic<int> wrong{0};
+  auto drawPushedStop = [&] {
+    for (int i = 0; i < 300; ++i) {
+      skin::DrawPushed(theSkin.StopButton);
+      if (!shows(theSkin.StopButton, kButtons)) ++wrong;
+    }
+  };
+  std::thread other(drawPushedStop);
+  for (int i = 0; i < 300; ++i) {
+    skin::DrawNormal(theSkin.NextButton);
+    if (!shows(theSkin.NextButton, kBackground)) ++wrong;
+  }
+  other.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(ControlsTest, ToggleButtonsSendTheirCommandAtThePress) {
@@ -262,6 +285,31 @@ TEST_F(ControlsTest, TheSeekButtonFollowsPlayback) {
   theSkin.SeekButton.Pushed = 1;
   skin::FollowPlayback();
   EXPECT_EQ(theSkin.SeekButton.Left, 53);
+}
+
+TEST_F(ControlsTest, FollowingPlaybackAdvancesAScrollingTitleOnly) {
+  theSkin.InfoView = element(0, 120, 176, 16);
+  skin::title.scrollPos = 0;
+  skin::FollowPlayback();
+  EXPECT_EQ(skin::title.scrollPos, 0);  // centred: not drawn by the tick
+  theSkin.InfoView.ScrollText = 1;
+  skin::FollowPlayback();
+  EXPECT_EQ(skin::title.scrollPos, -16);
+}
+
+TEST_F(ControlsTest, FollowingPlaybackDrawsTheTimeWhenTheSkinHasOne) {
+  MediaInfo info{};
+  info.frameCount = 100;
+  info.framesPerSecond = 1;
+  engine::playback.mediaInfo = &info;
+  theSkin.Time = element(100, 60, 60, 16);
+  theSkin.Time.Width = 0;
+  skin::FollowPlayback();
+  EXPECT_TRUE(same(screenPixel(101, 61), kCleared));
+  theSkin.Time.Width = 60;
+  skin::FollowPlayback();
+  EXPECT_TRUE(same(screenPixel(101, 61), kBackground));  // its normal look under the text
+  engine::playback.mediaInfo = nullptr;
 }
 
 TEST_F(ControlsTest, ATapOnTheInfoViewFlipsScrolling) {
