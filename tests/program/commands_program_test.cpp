@@ -13,6 +13,7 @@
 #include "shell/settings.h"
 #include "skin/skin.h"
 #include "tests/program/player_run.h"
+#include "tests/support/golden.h"
 #include "tests/support/host_session.h"
 
 namespace lvx::test {
@@ -212,6 +213,34 @@ TEST_F(Commands, PlayAllWithNoAudioFilesSaysSoAndStartsNothing) {
   PlayerResult found = player.run("command 40034\nwaitlog [Open]\ncommand 40002\n", {});
   ASSERT_EQ(found.exitCode, 0) << found.err;
   EXPECT_NE(found.log.find("[Open] \\SDMMC Disk\\one.mp3: "), std::string::npos) << found.log;
+}
+
+// An item with three chapters (a test reader registered for ".chap"): the
+// Chapters menu lists chapter 0, 1 and 2 above "(End of List)"; the first
+// item, and 40060 + 3 sent bare, seek to chapter 0; the third item (40061,
+// the number "KeyLock" also has) seeks to chapter 2 and leaves the key lock
+// alone, while a bare 40061 is "KeyLock".
+TEST_F(Commands, ChapterItemsAreListedInOrderAndSeekToTheirChapter) {
+  std::string registry = readText(std::string(LVX_PROGRAM_DIR_FOR_TESTS) + "/default.reg");
+  ASSERT_FALSE(registry.empty());
+  registry += "\n[HKEY_LOCAL_MACHINE\\software\\Lumivexor\\plugins\\format]\n\"chap\"=\"" +
+              std::string(LVX_CHAPTER_READER) + "\"\n";
+  player.home().write("config/registry.reg", registry);
+  std::string item = player.home().write("three.chap", "chapters");
+  std::string seeks = player.file("seeks.txt");
+  setenv("LVX_TEST_CHAPTER_LOG", seeks.c_str(), 1);
+  std::string shot = player.file("chapters.png");
+  PlayerResult r = player.run("waitlog [Playback] started\nkey softright\nkey down\nkey right\nscreenshot " + shot +
+                                  "\nkey enter\nkey softright\nkey down\nkey right\nkey down\nkey down\nkey enter\n"
+                                  "command 40063\ncommand 40061\nkey 2\ncommand 40002\n",
+                              {item});
+  unsetenv("LVX_TEST_CHAPTER_LOG");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  // The two menus; behind them the title scrolls with time.
+  EXPECT_EQ(compareWithGolden("chapters-menu", shot, GoldenRegion{84, 70, 176, 200}), "");
+  EXPECT_EQ(readText(seeks), "SeekChapter 0\nSeekChapter 2\nSeekChapter 0\n") << r.log;
+  std::vector<std::string> keyLock = linesOf(r.log, {"[Option] 40061"});
+  EXPECT_EQ(keyLock, (std::vector<std::string>{"[Option] 40061 checked", "[Option] 40061 unchecked"})) << r.log;
 }
 
 }  // namespace
