@@ -215,6 +215,50 @@ TEST_F(Commands, PlayAllWithNoAudioFilesSaysSoAndStartsNothing) {
   EXPECT_NE(found.log.find("[Open] \\SDMMC Disk\\one.mp3: "), std::string::npos) << found.log;
 }
 
+TEST_F(Commands, PictureSoundAndPlayButtonsFlipTheirOptions) {
+  player.writeSettings({{"rotate", "0"}, {"zoom", "0"}, {"equalizerOn", "0"}, {"muted", "0"}});
+  PlayerResult r = player.run("command 40005\ncommand 40011\ncommand 40033\ncommand 40033\ncommand 40033\n"
+                              "command 40002\n",
+                              {});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(player.setting("rotate"), "1");
+  EXPECT_EQ(player.setting("zoom"), "1");
+  EXPECT_EQ(player.setting("equalizerOn"), "1");
+  // None of them is a menu option with a check mark.
+  EXPECT_EQ(linesOf(r.log, {"[Option]"}), (std::vector<std::string>{"[Option] 40059 unchecked"}))
+      << "only the creation flip of the stored backlight option: " << r.log;
+
+  // The playlist tap's command pauses and resumes a playing item.
+  std::string song = player.makeMedia("tap.mp3", "-f lavfi -i sine=duration=20 -c:a libmp3lame");
+  ASSERT_FALSE(song.empty());
+  PlayerResult tap = player.run("waitlog [Playback] started\ncommand 40004\nwaitlog [Playback] paused\ncommand 40004\n"
+                                "waitlog [Playback] resumed\ncommand 40002\n",
+                                {song});
+  ASSERT_EQ(tap.exitCode, 0) << tap.err;
+  EXPECT_NE(tap.log.find("[Playback] resumed"), std::string::npos) << tap.log;
+}
+
+TEST_F(Commands, ResumeLastOpensTheLastFileAndReinitRegistryReloadsTheStore) {
+  std::string song = player.makeMedia("last.mp3", "-f lavfi -i sine=duration=3 -c:a libmp3lame");
+  ASSERT_FALSE(song.empty());
+  // "Resume last file" is off: the command opens it all the same.
+  player.writeSettings({{"resumeLast", "0"}, {"lastFile", song}, {"shuffle", "0"}});
+  PlayerResult r = player.run("command 40057\nwaitlog [Open]\ncommand 40002\n", {});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.log.find("[Open] " + song), std::string::npos) << r.log;
+  // Without a last file it does nothing.
+  player.writeSettings({{"lastFile", ""}});
+  PlayerResult none = player.run("command 40057\nsleep 1500\ncommand 40002\n", {});
+  EXPECT_EQ(count(none.log, "[Open]"), 0u) << none.log;
+  // Shuffle switched on in this run, then the record reloaded from the store
+  // (and stored again): the change is gone.
+  player.writeSettings({{"shuffle", "0"}, {"repeat", "1"}});
+  PlayerResult reinit = player.run("command 40028\ncommand 40058\ncommand 40002\n", {});
+  ASSERT_EQ(reinit.exitCode, 0) << reinit.err;
+  EXPECT_EQ(player.setting("shuffle"), "0");
+  EXPECT_EQ(player.setting("repeat"), "1");
+}
+
 // An item with three chapters (a test reader registered for ".chap"): the
 // Chapters menu lists chapter 0, 1 and 2 above "(End of List)"; the first
 // item, and 40060 + 3 sent bare, seek to chapter 0; the third item (40061,
