@@ -85,6 +85,14 @@ bool pathExtension(const char16_t* path, char16_t (&ext)[12]) {
   return true;
 }
 
+const char16_t* readerLoadErrorText() {
+  if (formatLibrary == nullptr) return nullptr;
+  using TextFn = const char16_t* (*)();
+  auto text = reinterpret_cast<TextFn>(plat::GetProcAddress(formatLibrary, "GetLoadErrorText"));
+  const char16_t* said = text != nullptr ? text() : nullptr;
+  return said != nullptr && said[0] != 0 ? said : nullptr;
+}
+
 int selectReader(const char16_t* currentPath, bool isStream, bool useAviStream, plat::HWND mainWindow) {
   if (formatLibrary != nullptr) {
     plat::FreeLibrary(formatLibrary);

@@ -19,6 +19,11 @@ extern uint8_t compressedFrameBuffer[kCompressedFrameBufferSize];
 int selectReader(const char16_t* currentPath, bool isStream, bool useAviStream,
                  plat::HWND mainWindow);
 
+// Why the bound format plug-in's last Open failed, from its optional export
+// "GetLoadErrorText" (a zero-terminated text it keeps until its next Open);
+// null when it has none or said nothing.
+const char16_t* readerLoadErrorText();
+
 // Fills slots 0 to 7 with the built-in AVI reader's entry points.
 void initializeAviReader(ReaderOps* ops);
 

@@ -127,3 +127,8 @@ using InputMediaOpenFn = int32_t (*)(const char16_t* path, int32_t, int32_t, int
 using InputMediaReadFn = int32_t (*)(void* buffer, int32_t count);
 using InputMediaSeekFn = int32_t (*)(int32_t offset, int32_t origin);
 using InputMediaCloseFn = void (*)();
+// Optional export "InputMediaReadAt": reads `count` bytes at an absolute
+// 64-bit position without moving the layer's current position, and may be
+// called from several threads at once. A reader that finds it needs no lock
+// around its reads. Returns the bytes delivered.
+using InputMediaReadAtFn = int32_t (*)(int64_t position, void* buffer, int32_t count);

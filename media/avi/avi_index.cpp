@@ -9,19 +9,9 @@ namespace media::avi {
 
 namespace {
 
-enum class Kind { Other, Video, Audio };
-
-Kind kindOf(const uint8_t* id) {
-  if (id[2] == 'd') return Kind::Video;  // "db" and "dc"
-  if (id[2] == 'w' && id[3] == 'b') return Kind::Audio;
-  return Kind::Other;
-}
-
-// The stream number in the first two characters of a chunk id, or -1.
-int32_t streamOf(const uint8_t* id) {
-  if (id[0] < '0' || id[0] > '9' || id[1] < '0' || id[1] > '9') return -1;
-  return (id[0] - '0') * 10 + (id[1] - '0');
-}
+using Kind = ChunkKind;
+Kind kindOf(const uint8_t* id) { return chunkKind(id); }
+int32_t streamOf(const uint8_t* id) { return chunkStream(id); }
 
 // Grows an index array by kIndexGrowth entries when its count is a multiple of it.
 template <typename Entry>

@@ -73,16 +73,54 @@ struct Reader {
   InputMediaReadFn inputRead = nullptr;
   InputMediaSeekFn inputSeek = nullptr;
   InputMediaCloseFn inputClose = nullptr;
+  InputMediaReadAtFn inputReadAt = nullptr;  // optional
+  bool isOpen = false;  // an input is bound (from a library or given by a caller)
   int32_t cacheSize = 0;
   int32_t mediaSize = 0;    // size reported by the first InputMediaOpen
   bool videoFound = false;  // a "vids" stream header was taken
   bool audioFound = false;  // an "auds" stream header was taken
+  // The audio stream header's time base and sample size, for readers that
+  // must estimate the audio length before the index is known.
+  int32_t audioScale = 0;
+  int32_t audioRate = 0;
+  int32_t audioSampleSize = 0;
   AudioPrefix audioPrefix;
   // Frames longer than the compressed-frame buffer, skipped instead of copied.
   std::atomic<int32_t> droppedOversize{0};
 };
 
 extern Reader reader;
+
+// An input layer given by a caller instead of loaded by name.
+struct InputBinding {
+  InputMediaOpenFn open;
+  InputMediaReadFn read;
+  InputMediaSeekFn seek;
+  InputMediaCloseFn close;
+  InputMediaReadAtFn readAt;  // optional
+};
+
+// The first step of every Open: closes what is open, clears the record and
+// the reader's state, and takes the path; false when the path does not fit.
+bool startOpen(const char16_t* path, int32_t useCache, int32_t cacheSize);
+
+// Open over a caller's input layer: as the reader's Open, without loading a
+// library. Close releases it the same way (without unloading anything).
+int32_t openWithInput(const InputBinding& input, const char16_t* path, int32_t useCache, int32_t cacheSize,
+                      MediaInfo** info);
+
+// Chunk kinds by id: "##db"/"##dc" video, "##wb" audio.
+enum class ChunkKind { Other, Video, Audio };
+inline ChunkKind chunkKind(const uint8_t* id) {
+  if (id[2] == 'd') return ChunkKind::Video;
+  if (id[2] == 'w' && id[3] == 'b') return ChunkKind::Audio;
+  return ChunkKind::Other;
+}
+// The stream number in the first two characters of a chunk id, or -1.
+inline int32_t chunkStream(const uint8_t* id) {
+  if (id[0] < '0' || id[0] > '9' || id[1] < '0' || id[1] > '9') return -1;
+  return (id[0] - '0') * 10 + (id[1] - '0');
+}
 
 // Open's steps, each working on `reader` and its bound input layer.
 int32_t headerCheck();
@@ -102,6 +140,17 @@ void applyAudioPrefix();
 void audioPrefixBytes(const AudioIndexEntry& entry, uint8_t* out);
 // Where audio resumes after a seek that located `offset` in `chunk`.
 int64_t audioLandingOffset(int32_t chunk, int64_t offset);
+// The prefix the reader delivers in front of audio chunk number `chunk` of
+// `size` bytes (its own data), by the kind noted from the stream format.
+int32_t audioPrefixFor(int32_t chunk, int32_t size);
+// Whether the first bytes of an audio chunk of `size` bytes are an ADTS frame
+// header (such chunks need no header made for them).
+bool isAdtsFrame(const uint8_t* header, int32_t size);
+// Four times the average video bytes per frame (see finishParse); INT32_MAX
+// when the running time is under a second or unknown.
+int32_t keyFrameSizeLimit(int32_t frameCount, double fps, int64_t mediaSize);
+// The video and audio chunk ids from the stream numbers.
+void setChunkIds();
 // Fills the derived fields, reopens the input and positions it at the movie data.
 bool finishParse();
 // The whole parse after the header check.

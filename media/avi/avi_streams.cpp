@@ -44,6 +44,9 @@ void takeStreamHeader(const uint8_t* data, int64_t bytes, int32_t stream, Pendin
     pending = Pending::Video;
   } else if (isId(data, "auds") && !reader.audioFound) {
     info.audioBytes = le32(data + 32);
+    reader.audioScale = le32(data + 20);
+    reader.audioRate = le32(data + 24);
+    reader.audioSampleSize = bytes >= kStreamHeaderBytes + 12 ? le32(data + 44) : 0;
     info.audioStream = stream;
     reader.audioFound = true;
     pending = Pending::Audio;
@@ -72,23 +75,6 @@ void takeStreamFormat(const uint8_t* data, int64_t bytes, Pending pending) {
   }
 }
 
-// Four times the average video bytes per frame after setting aside 4000
-// bytes per second of running time for the sound; INT32_MAX (no frame is a
-// key frame by its size) when the running time is under a second or unknown.
-int32_t keyFrameSizeLimit(int32_t frameCount, double fps, int32_t mediaSize) {
-  if (!(fps > 0)) return INT32_MAX;
-  const double spf = 1.0 / fps;
-  const double runningTime = frameCount * spf;
-  if (!(runningTime >= 1.0) || runningTime > INT32_MAX) return INT32_MAX;
-  const int64_t seconds = static_cast<int64_t>(runningTime);
-  // 64-bit so that long files cannot overflow seconds * 4000.
-  const int64_t bytesPerSecond = (static_cast<int64_t>(mediaSize) - seconds * 32000 / 8) / seconds;
-  const double limit = static_cast<double>(bytesPerSecond) * spf * 4.0;
-  if (limit >= static_cast<double>(INT32_MAX)) return INT32_MAX;
-  if (limit <= static_cast<double>(INT32_MIN)) return INT32_MIN;
-  return static_cast<int32_t>(limit);
-}
-
 void chunkId(char (&id)[4], int32_t stream, char c2, char c3) {
   id[0] = static_cast<char>('0' + (stream / 10) % 10);
   id[1] = static_cast<char>('0' + stream % 10);
@@ -97,6 +83,23 @@ void chunkId(char (&id)[4], int32_t stream, char c2, char c3) {
 }
 
 }  // namespace
+
+// Four times the average video bytes per frame after setting aside 4000
+// bytes per second of running time for the sound; INT32_MAX (no frame is a
+// key frame by its size) when the running time is under a second or unknown.
+int32_t keyFrameSizeLimit(int32_t frameCount, double fps, int64_t mediaSize) {
+  if (!(fps > 0)) return INT32_MAX;
+  const double spf = 1.0 / fps;
+  const double runningTime = frameCount * spf;
+  if (!(runningTime >= 1.0) || runningTime > INT32_MAX) return INT32_MAX;
+  const int64_t seconds = static_cast<int64_t>(runningTime);
+  // 64-bit so that long files cannot overflow seconds * 4000.
+  const int64_t bytesPerSecond = (mediaSize - seconds * 32000 / 8) / seconds;
+  const double limit = static_cast<double>(bytesPerSecond) * spf * 4.0;
+  if (limit >= static_cast<double>(INT32_MAX)) return INT32_MAX;
+  if (limit <= static_cast<double>(INT32_MIN)) return INT32_MIN;
+  return static_cast<int32_t>(limit);
+}
 
 void readStreamHeaders(const uint8_t* list, int32_t size) {
   int32_t stream = 0;
@@ -134,10 +137,15 @@ void readStreamHeaders(const uint8_t* list, int32_t size) {
   }
 }
 
-bool finishParse() {
+void setChunkIds() {
   MediaInfo& info = reader.info;
   chunkId(info.videoChunkId, info.videoStream, 'd', 'b');
   chunkId(info.audioChunkId, info.audioStream, 'w', 'b');
+}
+
+bool finishParse() {
+  MediaInfo& info = reader.info;
+  setChunkIds();
   reader.inputClose();
   const int32_t size = reader.inputOpen(info.path, 0, 0, 4000000, reader.cacheSize);
   if (size == 0) return false;
