@@ -34,8 +34,9 @@ constexpr long kMaxRedirects = 8;
 constexpr long kConnectTimeoutSeconds = 20;
 // A transfer that delivers nothing for this long has ended.
 constexpr long kStallSeconds = 60;
-// A read further than this beyond the download is a jump (when allowed).
-constexpr int64_t kJumpDistance = 256 << 10;
+// A read further than this beyond the download is a jump (when allowed): the
+// headers at the start come with the download, the index at the end does not.
+constexpr int64_t kJumpDistance = 64 << 10;
 // Bytes fetched by one jump.
 constexpr int64_t kWindowBytes = 1 << 20;
 
@@ -182,6 +183,9 @@ class HttpSource final : public Source {
       count = static_cast<int32_t>(std::min<int64_t>(count, size_ - position));
     }
     const int64_t end = position + count;
+    // After a refused jump the open is read in order instead: what has not
+    // arrived is not waited for while the built-in parse winds up.
+    if (end > received_ && jumps_ && jumpRefused_) return 0;
     if (end > received_ && jumps_ && position > received_ + kJumpDistance && acceptsRanges_ && size_ >= 0) {
       return fromWindow(hold, position, static_cast<uint8_t*>(buffer), count);
     }
