@@ -33,13 +33,19 @@ class LockGuard {
 
 // Reads count bytes at position; false when a positional layer delivered
 // fewer (the layers without one are not asked: their count is taken as read).
-bool readAt(int32_t position, void* buffer, int32_t count) {
+bool readAt(int64_t position, void* buffer, int32_t count) {
   // A layer with a positional read needs no lock: it has no shared position.
   // It is also the one that can run short (a download cut off), and what it
   // could not deliver ends the reading instead of passing stale bytes on.
   if (reader.inputReadAt != nullptr) return reader.inputReadAt(position, buffer, count) == count;
   LockGuard lock;
-  reader.inputSeek(position, 0);
+  if (wideInput()) {
+    reader.inputSeek64(position, 0);
+  } else {
+    // The index holds no position a narrow layer cannot reach (the parse
+    // refuses such files), so this never cuts a position short.
+    reader.inputSeek(static_cast<int32_t>(std::min<int64_t>(position, INT32_MAX)), 0);
+  }
   reader.inputRead(buffer, count);
   return true;
 }
@@ -52,6 +58,8 @@ void unbindInput() {
   reader.inputSeek = nullptr;
   reader.inputClose = nullptr;
   reader.inputReadAt = nullptr;
+  reader.inputSize64 = nullptr;
+  reader.inputSeek64 = nullptr;
   reader.isOpen = false;
 }
 
@@ -59,6 +67,7 @@ int32_t aviClose() {
   if (!reader.isOpen) return 1;
   reader.inputClose();
   freeIndexes();
+  freeSuperIndexes();
   if (reader.readerLock != nullptr) plat::CloseHandle(reader.readerLock);
   reader.readerLock = nullptr;
   unbindInput();
@@ -83,6 +92,9 @@ bool startOpen(const char16_t* path, int32_t useCache, int32_t cacheSize) {
   reader.audioPrefix = AudioPrefix{};
   reader.videoIndexCount = 0;
   reader.droppedOversize = 0;
+  reader.moviStart = 0;
+  reader.loadError = nullptr;
+  freeSuperIndexes();
   // Guard: a path cut to the 200-unit field would open a different file.
   if (path == nullptr || plat::wlen(path) >= std::size(reader.info.path)) return false;
   plat::wcopy(reader.info.path, plat::WView(path));
@@ -97,6 +109,7 @@ namespace {
 int32_t openBound(MediaInfo** info) {
   reader.isOpen = true;
   reader.mediaSize = reader.inputOpen(reader.info.path, 0, 0, -1, 1000000);
+  if (reader.mediaSize > 0 && wideInput()) reader.mediaSize = reader.inputSize64();
   // Guard: a negative size from the layer would turn every range check around.
   if (reader.mediaSize <= 0) {
     unbindInput();
@@ -119,6 +132,11 @@ int32_t aviOpen(const char16_t* path, int32_t useCache, int32_t cacheSize, Media
     return 0;
   }
   resolve(reader.inputReadAt, "InputMediaReadAt");
+  // The 64-bit exports count only as a pair.
+  if (!resolve(reader.inputSize64, "InputMediaSize64") || !resolve(reader.inputSeek64, "InputMediaSeek64")) {
+    reader.inputSize64 = nullptr;
+    reader.inputSeek64 = nullptr;
+  }
   return openBound(info);
 }
 
@@ -241,9 +259,9 @@ int32_t aviSeek(int32_t position, int32_t isFrameNumber) {
     const AudioIndexEntry& audio = reader.audioIndex[load(info.audioChunk)];
     int64_t at = static_cast<int64_t>(audio.position) + std::max(load(info.audioChunkOffset) - audio.prefix, 0);
     if (reader.videoIndexCount > 0) at = std::min<int64_t>(at, reader.videoIndex[target].position);
-    reader.inputSeek(static_cast<int32_t>(at), 0);
+    seekTo(at);
   } else if (reader.videoIndexCount > 0) {
-    reader.inputSeek(reader.videoIndex[target].position, 0);
+    seekTo(reader.videoIndex[target].position);
   }
   return bytesLeft(audioByte);
 }
@@ -292,8 +310,14 @@ int32_t openWithInput(const InputBinding& input, const char16_t* path, int32_t u
   reader.inputSeek = input.seek;
   reader.inputClose = input.close;
   reader.inputReadAt = input.readAt;
+  if (input.size64 != nullptr && input.seek64 != nullptr) {
+    reader.inputSize64 = input.size64;
+    reader.inputSeek64 = input.seek64;
+  }
   return openBound(info);
 }
+
+const char16_t* loadErrorText() { return reader.loadError; }
 
 int32_t droppedOversizeFrames() { return reader.droppedOversize.load(std::memory_order_relaxed); }
 

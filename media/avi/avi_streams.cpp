@@ -103,6 +103,7 @@ int32_t keyFrameSizeLimit(int32_t frameCount, double fps, int64_t mediaSize) {
 
 void readStreamHeaders(const uint8_t* list, int32_t size) {
   int32_t stream = 0;
+  int32_t current = -1;  // the stream whose list the walk is in
   Pending pending = Pending::None;
   int64_t offset = 0;
   // Every step advances by at least 8 bytes, and every field read is checked
@@ -119,11 +120,12 @@ void readStreamHeaders(const uint8_t* list, int32_t size) {
     const int64_t bytes = chunkSize < inCopy ? chunkSize : inCopy;
     if (isId(p, "strh")) {
       takeStreamHeader(p + 8, bytes, stream, pending);
-      ++stream;
+      current = stream++;
     } else if (isId(p, "strf")) {
       takeStreamFormat(p + 8, bytes, pending);
       pending = Pending::None;
     } else {
+      if (isId(p, "indx")) takeSuperIndex(p + 8, bytes, current);
       pending = Pending::None;
     }
     offset += 8 + ((chunkSize + 1) & ~int64_t{1});
@@ -147,10 +149,11 @@ bool finishParse() {
   MediaInfo& info = reader.info;
   setChunkIds();
   reader.inputClose();
-  const int32_t size = reader.inputOpen(info.path, 0, 0, 4000000, reader.cacheSize);
-  if (size == 0) return false;
+  const int32_t opened = reader.inputOpen(info.path, 0, 0, 4000000, reader.cacheSize);
+  if (opened == 0) return false;
+  const int64_t size = wideInput() ? reader.inputSize64() : opened;
   info.keyFrameSizeLimit = keyFrameSizeLimit(info.frameCount, info.framesPerSecond, size);
-  seekTo(info.moviPosition);
+  seekTo(reader.moviStart);
   info.currentFrame = 0;
   return true;
 }

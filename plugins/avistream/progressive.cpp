@@ -77,7 +77,6 @@ bool videoEnded = false;
 // The audio walk: only the audio thread uses it.
 struct AudioWalk {
   int64_t at = 0;         // the header after the current chunk
-  int64_t data = 0;       // the current chunk's data (the entry's position is 32-bit)
   media::avi::AudioIndexEntry chunk{};  // position, delivered size (prefix included), prefix
   int32_t number = -1;    // how many chunks before it
   int32_t offset = 0;     // bytes of it delivered
@@ -98,8 +97,7 @@ bool nextAudioChunk() {
   const int32_t prefix = media::avi::audioPrefixFor(audioWalk.number, c.size);
   // Guard: the delivered size stays a signed 32-bit count.
   const int32_t own = std::min(c.size, INT32_MAX - prefix);
-  audioWalk.chunk = {static_cast<int32_t>(std::min<int64_t>(c.data, INT32_MAX)), own + prefix, 0, prefix};
-  audioWalk.data = c.data;
+  audioWalk.chunk = {c.data, own + prefix, 0, prefix};
   audioWalk.offset = 0;
   audioWalk.at = c.next;
   return true;
@@ -238,7 +236,7 @@ int32_t readAudio(uint8_t* buffer, int32_t count) {
       delivered += part;
       continue;
     }
-    const int32_t got = source->readAt(audioWalk.data + audioWalk.offset - chunk.prefix, buffer + delivered, take);
+    const int32_t got = source->readAt(chunk.position + audioWalk.offset - chunk.prefix, buffer + delivered, take);
     audioWalk.offset += std::max(got, 0);
     delivered += std::max(got, 0);
     if (got != take) audioWalk.ended = true;  // cut off: nothing after it either

@@ -60,7 +60,18 @@ void inputClose() {}
 
 int32_t inputReadAt(int64_t at, void* buffer, int32_t count) { return source->readAt(at, buffer, count); }
 
-const media::avi::InputBinding kBinding{inputOpen, inputRead, inputSeek, inputClose, inputReadAt};
+int64_t inputSize64() { return source->size(); }
+
+int64_t inputSeek64(int64_t offset, int32_t origin) {
+  if (origin != 0 && origin != 1) return -1;
+  const int64_t target = (origin == 1 ? position : 0) + offset;
+  if (target < 0 || target > source->size()) return -1;
+  position = target;
+  return position;
+}
+
+const media::avi::InputBinding kBinding{inputOpen,   inputRead,   inputSeek,  inputClose,
+                                        inputReadAt, inputSize64, inputSeek64};
 
 int32_t streamClose() {
   if (mode == Mode::Indexed && builtIn.Close) builtIn.Close();
@@ -138,7 +149,10 @@ int32_t openFrom(Source* from, const char16_t* path, int32_t useCache, int32_t c
     source->allowJumps(false);
     if (!source->jumpRefused()) {
       mode = Mode::Indexed;
-      if (opened == 0) return failOpen(reasonOr(kNotAvi));
+      if (opened == 0) {
+        const char16_t* parseError = media::avi::loadErrorText();
+        return failOpen(parseError != nullptr ? plat::WString(parseError) : reasonOr(kNotAvi));
+      }
       source->setPatience(0);
       return opened;
     }

@@ -4,12 +4,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "media/reader.h"
 #include "platform/library.h"
 #include "platform/text.h"
 #include "tests/avistream/stream_fixture.h"
+#include "tests/support/avi_writer.h"
 #include "tests/support/temp_home.h"
 
 namespace streamtest {
@@ -124,6 +126,56 @@ TEST_F(StreamReader, AServerWithoutRangeRequestsGivesTheSameRecordButForTheIndex
   for (const char* clip : {"clip.avi", "pcm.avi", "video.avi"}) {
     SCOPED_TRACE(clip);
     expectSame(fromStream(server.url(clip)), fromBuiltIn(clip), false);
+  }
+}
+
+// An OpenDML file over 2 GiB (sparse) read from disk: the whole of it, as the
+// built-in reader reads it.
+TEST_F(StreamReader, ALocalFileOverTwoGigabytesGivesTheBuiltInReadersRecord) {
+  const avi_writer::OpenDml layout{};
+  ASSERT_TRUE(avi_writer::writeOpenDml(media() + "/big.avi", layout).ok);
+  const Seen expected = fromBuiltIn("big.avi");
+  EXPECT_EQ(expected.frameCount, layout.frames);
+  EXPECT_EQ(expected.audioBytes, layout.frames * layout.audioBytesPerFrame);
+  expectSame(fromStream(media() + "/big.avi"), expected);
+  static uint8_t frame[kCompressedFrameBufferSize];
+  stream.Seek(layout.frames - 1, 1);
+  const avi_writer::Bytes last = avi_writer::openDmlVideo(40);  // the key frame before the last
+  ASSERT_EQ(stream.ReadVideoFrame(frame, 0), static_cast<int32_t>(last.size()));
+  EXPECT_TRUE(std::equal(last.begin(), last.end(), frame));
+  stream.Close();
+  std::filesystem::remove(media() + "/big.avi");
+}
+
+// Several RIFF lists ("AVIX" after the first) read in order: every frame
+// and all the sound, also those past the first list, which "idx1" misses.
+TEST_F(StreamReader, AnOpenDmlFileInSeveralListsReadsToItsEndInOrder) {
+  avi_writer::OpenDml layout{};
+  layout.padding = 2000;
+  layout.riffLimit = 40000;
+  const avi_writer::OpenDmlWritten written = avi_writer::writeOpenDml(media() + "/lists.avi", layout);
+  ASSERT_TRUE(written.ok);
+  ASSERT_GE(written.riffLists, 3);
+  for (bool ranges : {false, true}) {
+    SCOPED_TRACE(ranges ? "with range requests" : "in order");
+    Server server({.ranges = ranges});
+    ASSERT_GT(server.port(), 0);
+    const Seen seenOver = fromStream(server.url("lists.avi"));
+    EXPECT_EQ(seenOver.frameCount, layout.frames);
+    EXPECT_EQ(seenOver.audioBytes, layout.frames * layout.audioBytesPerFrame);
+    static uint8_t frame[kCompressedFrameBufferSize];
+    for (int32_t n = 0; n < layout.frames; ++n) {
+      const avi_writer::Bytes expected = avi_writer::openDmlVideo(n);
+      ASSERT_EQ(stream.ReadVideoFrame(frame, 0), static_cast<int32_t>(expected.size())) << n;
+      ASSERT_TRUE(std::equal(expected.begin(), expected.end(), frame)) << n;
+    }
+    EXPECT_LT(stream.ReadVideoFrame(frame, 0), 0);
+    std::vector<uint8_t> sound(static_cast<size_t>(layout.frames * layout.audioBytesPerFrame) + 10);
+    ASSERT_EQ(stream.ReadAudio(sound.data(), static_cast<int32_t>(sound.size())),
+              layout.frames * layout.audioBytesPerFrame);
+    const avi_writer::Bytes last = avi_writer::openDmlAudio(layout.frames - 1, layout);
+    EXPECT_TRUE(std::equal(last.begin(), last.end(), sound.end() - 10 - last.size()));
+    stream.Close();
   }
 }
 
