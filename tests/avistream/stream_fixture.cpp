@@ -132,12 +132,14 @@ int closedPort() {
   return ntohs(address.sin_port);
 }
 
-ToolRun runTool(const std::string& dir, const std::string& item, const std::string& arguments) {
+std::string trustingTestCertificate() { return "SSL_CERT_FILE=" + media() + "/trusted.pem"; }
+
+ToolRun runTool(const std::string& dir, const std::string& item, const std::string& arguments,
+                const std::string& environment) {
   const std::string log = dir + "/host.log";
   std::filesystem::remove(log);
-  const std::string command = "env XDG_CONFIG_HOME=" + dir + " LUMIVEXOR_CONFIG_DIR=" + dir +
-                              "/config SSL_CERT_FILE=" + media() +
-                              "/trusted.pem NO_PROXY=127.0.0.1 no_proxy=127.0.0.1 " LVX_PLAYBACK_TOOL " '" +
+  const std::string command = "env XDG_CONFIG_HOME=" + dir + " LUMIVEXOR_CONFIG_DIR=" + dir + "/config " +
+                              environment + " NO_PROXY=127.0.0.1 no_proxy=127.0.0.1 " LVX_PLAYBACK_TOOL " '" +
                               item + "' --log=" + log + " " + arguments + " 2>/dev/null";
   ToolRun result;
   if (FILE* pipe = popen(command.c_str(), "r")) {

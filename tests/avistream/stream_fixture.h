@@ -61,8 +61,12 @@ struct ToolRun {
   std::string log;  // the host log: message boxes and the like
 };
 // Runs lumivexor-playback on the headless host with a config folder of its
-// own in `dir`, trusting trusted.pem, with the given extra arguments.
-ToolRun runTool(const std::string& dir, const std::string& item, const std::string& arguments);
+// own in `dir` (dir/config), with the given extra arguments and environment
+// ("NAME=value ...").
+ToolRun runTool(const std::string& dir, const std::string& item, const std::string& arguments,
+                const std::string& environment = "");
+// The environment that makes the tool trust trusted.pem.
+std::string trustingTestCertificate();
 
 // A fresh temporary folder, removed by the caller.
 std::string tempFolder();

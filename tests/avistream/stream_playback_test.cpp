@@ -37,7 +37,8 @@ class StreamPlayback : public ::testing::Test {
 
   // Plays `item` at eight times real time into dir/NAME.wav.
   ToolRun play(const std::string& item, const std::string& name, const std::string& more = "") {
-    return runTool(dir, item, "--time-scale=8 --ao-pcm-file=" + dir + "/" + name + ".wav " + more);
+    return runTool(dir, item, "--time-scale=8 --ao-pcm-file=" + dir + "/" + name + ".wav " + more,
+                   trustingTestCertificate());
   }
 
   // The same clip from disk, read by the built-in reader.
