@@ -26,7 +26,10 @@ extern "C" {
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "plugins/BroadcastReader/broadcast_config.h"
+#include "plugins/BroadcastReader/broadcast_reader.h"
 #include "plugins/plugin_export.h"
+
+namespace broadcast {
 
 namespace {
 
@@ -174,7 +177,7 @@ int32_t failOpen(const plat::WString& reason) {
   return 0;
 }
 
-int32_t broadcastOpen(const char16_t*, int32_t, int32_t, MediaInfo** info) {
+void resetForOpen() {
   broadcastClose();
   state.info = MediaInfo{};
   state.videoIndex = state.audioIndex = -1;
@@ -184,26 +187,10 @@ int32_t broadcastOpen(const char16_t*, int32_t, int32_t, MediaInfo** info) {
   state.silenceLimitSeconds = kOpenSeconds;
   state.lastData = Clock::now();
   bytesSeen = 0;
-  const std::string address = broadcast::configuredAddress();
-  if (!broadcast::acceptableAddress(address)) {
-    return failOpen(u"The broadcast address " + plat::fromUtf8(address) + u" is not a udp:// address.");
-  }
-  state.format = avformat_alloc_context();
-  if (state.format == nullptr) return failOpen(u"Could not allocate enough memory");
-  state.format->interrupt_callback = {interrupted, nullptr};
-  AVDictionary* options = nullptr;
-  // Only the network protocols of a broadcast: a registry value cannot make
-  // the receiver read files or fetch pages.
-  av_dict_set(&options, "protocol_whitelist", "udp,rtp", 0);
-  av_dict_set(&options, "analyzeduration", "2000000", 0);
-  const AVInputFormat* mpegts = av_find_input_format("mpegts");
-  int result = avformat_open_input(&state.format, address.c_str(), mpegts, &options);
-  av_dict_free(&options);
-  const plat::WString nothing = u"Nothing was received from " + plat::fromUtf8(address) + u" within " +
-                                plat::fromUtf8(std::to_string(kOpenSeconds)) + u" seconds.";
-  if (result < 0) return failOpen(result == AVERROR_EXIT ? nothing : u"The broadcast address cannot be received.");
-  result = avformat_find_stream_info(state.format, nullptr);
-  if (result < 0 || interrupted(nullptr)) return failOpen(nothing);
+}
+
+// Chooses the streams the player can play and fills the record.
+bool takeStreams() {
   MediaInfo& m = state.info;
   for (unsigned i = 0; i < state.format->nb_streams; ++i) {
     const AVStream* stream = state.format->streams[i];
@@ -215,9 +202,11 @@ int32_t broadcastOpen(const char16_t*, int32_t, int32_t, MediaInfo** info) {
       m.width = p->width;
       m.height = p->height;
       const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
-      m.framesPerSecond = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 25.0;
+      const double fps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0.0;
+      // Guard: a rate outside what a broadcast uses would make the day's frame count overflow.
+      m.framesPerSecond = fps >= 1.0 && fps <= 240.0 ? fps : 25.0;
       m.frameCount = static_cast<int32_t>(m.framesPerSecond * kLiveSeconds);
-      if (p->extradata != nullptr && p->extradata_size > 0) {
+      if (p->extradata != nullptr && p->extradata_size > 0 && p->extradata_size < (1 << 16)) {
         state.videoHeaders.assign(p->extradata, p->extradata + p->extradata_size);
       }
     } else if (p->codec_type == AVMEDIA_TYPE_AUDIO && state.audioIndex < 0 && tagFor(p->codec_id) != 0) {
@@ -225,18 +214,43 @@ int32_t broadcastOpen(const char16_t*, int32_t, int32_t, MediaInfo** info) {
       m.audioFormatTag = tagFor(p->codec_id);
       m.audioChannels = p->ch_layout.nb_channels;
       m.audioSampleRate = p->sample_rate;
-      m.audioBitrate = static_cast<int32_t>(std::min<int64_t>(p->bit_rate, INT32_MAX));
-      const int64_t bytes = std::max<int64_t>(p->bit_rate, 64000) / 8 * kLiveSeconds;
+      m.audioBitrate = static_cast<int32_t>(std::clamp<int64_t>(p->bit_rate, 0, INT32_MAX));
+      const int64_t bytes = std::clamp<int64_t>(p->bit_rate, 64000, INT32_MAX) / 8 * kLiveSeconds;
       m.audioBytes = static_cast<int32_t>(std::min<int64_t>(bytes, INT32_MAX));
       m.audioStream = static_cast<int32_t>(i);
     }
   }
-  if (state.videoIndex < 0 && state.audioIndex < 0) {
-    return failOpen(u"The broadcast carries no picture or sound that can be played.");
-  }
+  if (state.videoIndex < 0 && state.audioIndex < 0) return false;
   m.selfPaced = 1;
   m.keyFrameSizeLimit = INT32_MAX;
   plat::wcopy(m.path, plat::WView(u"Broadcast"));
+  return true;
+}
+
+// Opens the transport stream at `address` (or from `io`), finds its streams
+// and starts the demultiplexing thread.
+int32_t openStream(const std::string& address, AVIOContext* io, MediaInfo** info) {
+  state.format = avformat_alloc_context();
+  if (state.format == nullptr) return failOpen(u"Could not allocate enough memory");
+  state.format->interrupt_callback = {interrupted, nullptr};
+  if (io != nullptr) {
+    state.format->pb = io;
+    state.format->flags |= AVFMT_FLAG_CUSTOM_IO;
+  }
+  AVDictionary* options = nullptr;
+  // Only the network protocols of a broadcast: a registry value cannot make
+  // the receiver read files or fetch pages.
+  av_dict_set(&options, "protocol_whitelist", "udp,rtp", 0);
+  av_dict_set(&options, "analyzeduration", "2000000", 0);
+  const AVInputFormat* mpegts = av_find_input_format("mpegts");
+  int result = avformat_open_input(&state.format, io != nullptr ? nullptr : address.c_str(), mpegts, &options);
+  av_dict_free(&options);
+  const plat::WString nothing = u"Nothing was received from " + plat::fromUtf8(address) + u" within " +
+                                plat::fromUtf8(std::to_string(kOpenSeconds)) + u" seconds.";
+  if (result < 0) return failOpen(result == AVERROR_EXIT ? nothing : u"The broadcast address cannot be received.");
+  result = avformat_find_stream_info(state.format, nullptr);
+  if (result < 0 || interrupted(nullptr)) return failOpen(nothing);
+  if (!takeStreams()) return failOpen(u"The broadcast carries no picture or sound that can be played.");
   {
     std::lock_guard hold(state.lock);
     state.silenceLimitSeconds = kSilenceSeconds;
@@ -245,6 +259,15 @@ int32_t broadcastOpen(const char16_t*, int32_t, int32_t, MediaInfo** info) {
   state.demuxer = std::thread(demux);
   if (info != nullptr) *info = &state.info;
   return 1;
+}
+
+int32_t broadcastOpen(const char16_t*, int32_t, int32_t, MediaInfo** info) {
+  resetForOpen();
+  const std::string address = configuredAddress();
+  if (!acceptableAddress(address)) {
+    return failOpen(u"The broadcast address " + plat::fromUtf8(address) + u" is not a udp:// address.");
+  }
+  return openStream(address, nullptr, info);
 }
 
 int32_t broadcastReadVideoFrame(uint8_t* buffer, int32_t) {
@@ -300,8 +323,12 @@ int32_t broadcastStop() {
 
 }  // namespace
 
-LVX_EXPORT int32_t InitializeReader(ReaderOps* ops) {
-  if (ops == nullptr) return 0;
+int32_t openFromIo(AVIOContext* io, MediaInfo** info) {
+  resetForOpen();
+  return openStream("the given input", io, info);
+}
+
+void fillReaderOps(ReaderOps* ops) {
   ops->Open = broadcastOpen;
   ops->ReadAudio = broadcastReadAudio;
   ops->ReadVideoFrame = broadcastReadVideoFrame;
@@ -311,7 +338,16 @@ LVX_EXPORT int32_t InitializeReader(ReaderOps* ops) {
   ops->Close = broadcastClose;
   ops->IsKeyFrame = broadcastIsKeyFrame;
   ops->Stop = broadcastStop;
+}
+
+const char16_t* loadErrorText() { return state.loadError.c_str(); }
+
+}  // namespace broadcast
+
+LVX_EXPORT int32_t InitializeReader(ReaderOps* ops) {
+  if (ops == nullptr) return 0;
+  broadcast::fillReaderOps(ops);
   return 1;
 }
 
-LVX_EXPORT const char16_t* GetLoadErrorText() { return state.loadError.c_str(); }
+LVX_EXPORT const char16_t* GetLoadErrorText() { return broadcast::loadErrorText(); }
