@@ -74,6 +74,8 @@ TEST_F(StreamStop, StopDuringAStalledReadReturnsWithinASecond) {
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_LT(took, std::chrono::seconds(1));
     EXPECT_FALSE(engine::playing());
+    // The end message is posted just after the stop is answered.
+    ASSERT_TRUE(waitForEnd());
     ASSERT_TRUE(pumpUntil([] { return engine::activeThreads() == 0; }));
     EXPECT_EQ(engine::playback.endReached.load(), 0);
     bool brokeOff = false;
