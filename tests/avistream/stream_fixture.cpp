@@ -54,25 +54,6 @@ const std::string& media() {
   return dir;
 }
 
-std::vector<uint8_t> readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<uint8_t> wavData(const std::string& path) {
-  std::vector<uint8_t> b = readAll(path);
-  size_t at = 12;
-  while (at + 8 <= b.size()) {
-    uint32_t size = b[at + 4] | b[at + 5] << 8 | b[at + 6] << 16 | uint32_t{b[at + 7]} << 24;
-    if (std::string(b.begin() + at, b.begin() + at + 4) == "data") {
-      size_t end = std::min(b.size(), at + 8 + size);
-      return std::vector<uint8_t>(b.begin() + at + 8, b.begin() + end);
-    }
-    at += 8 + size + (size & 1);
-  }
-  return {};
-}
-
 Server::Server(const ServerOptions& o) : tls_(o.tls || o.untrusted) {
   const std::string portFile = media() + "/port-" + std::to_string(getpid()) + "-" +
                                std::to_string(reinterpret_cast<uintptr_t>(this));
@@ -120,17 +101,19 @@ std::string Server::url(const std::string& name) const {
   return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_) + "/" + name;
 }
 
-int closedPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
+int loopbackPort(int type) {
+  int fd = socket(AF_INET, type, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof address;
   bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
   getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);  // bound and closed without listening: connections are refused
+  close(fd);  // bound and closed: nothing listens there
   return ntohs(address.sin_port);
 }
+
+int closedPort() { return loopbackPort(SOCK_STREAM); }
 
 std::string trustingTestCertificate() { return "SSL_CERT_FILE=" + media() + "/trusted.pem"; }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/wav_file.h"
+
 namespace streamtest {
 
 // The folder with the test files, made on first use:
@@ -20,9 +22,8 @@ namespace streamtest {
 // Empty when ffmpeg or openssl failed.
 const std::string& media();
 
-std::vector<uint8_t> readAll(const std::string& path);
-// The data chunk of a WAV file.
-std::vector<uint8_t> wavData(const std::string& path);
+using lvx::test::wavData;
+inline std::vector<uint8_t> readAll(const std::string& path) { return lvx::test::readBytes(path); }
 
 struct ServerOptions {
   bool ranges = false;
@@ -52,7 +53,9 @@ class Server {
   bool tls_ = false;
 };
 
-// A port on 127.0.0.1 that nothing listens on.
+// A port on 127.0.0.1 that nothing listens on, for SOCK_STREAM or SOCK_DGRAM.
+int loopbackPort(int type);
+// A TCP port that refuses connections.
 int closedPort();
 
 struct ToolRun {
