@@ -40,9 +40,19 @@ constexpr int64_t kJumpDistance = 64 << 10;
 // Bytes fetched by one jump.
 constexpr int64_t kWindowBytes = 1 << 20;
 
-std::once_flag curlReady;
+// libcurl's global state lives as long as the plug-in: set up by the first
+// download, released when the plug-in is unloaded.
+struct CurlGlobal {
+  std::once_flag ready;
+  bool initialized = false;
+  ~CurlGlobal() {
+    if (initialized) curl_global_cleanup();
+  }
+} curlGlobal;
 
-void initCurl() { std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); }); }
+void initCurl() {
+  std::call_once(curlGlobal.ready, [] { curlGlobal.initialized = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+}
 
 const char* certificateFile() {
   for (const char* name : {"SSL_CERT_FILE", "CURL_CA_BUNDLE"}) {
