@@ -29,7 +29,7 @@ int32_t lockedReadVideoFrame(int32_t mayDrop) {
 int32_t currentFrameOf(const MediaInfo* info) {
   // Readers write the position whole; a read waiting for the network must
   // not keep the window thread from looking at it.
-  return std::atomic_ref<const int32_t>(info->currentFrame).load(std::memory_order_acquire);
+  return std::atomic_ref<int32_t>(const_cast<int32_t&>(info->currentFrame)).load(std::memory_order_acquire);
 }
 
 const uint8_t* readNextFrame(int32_t mode, int32_t* size, int32_t* keyFrame) {
