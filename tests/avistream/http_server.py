@@ -11,7 +11,8 @@ time. --pieces/--pause send each body in N pieces with a pause after each
 (a server slower than real time). --hold-at stops sending after that many
 bytes, until --release-file exists (or for good, with the connection kept
 open). --cut-at closes the connection after that many bytes although the
-announced length is the whole file. Every request is logged to stderr.
+announced length is the whole file. /redirect/NAME answers with a redirect
+to NAME, /loop.avi with a redirect to itself. Every request is logged to stderr.
 """
 import argparse
 import http.server
@@ -47,7 +48,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, fmt, *args):
         sys.stderr.write("server: " + (fmt % args) + "\n")
 
+    def redirect(self, where):
+        self.send_response(302)
+        self.send_header("Location", where)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
     def do_GET(self):
+        if self.path.startswith("/redirect/"):
+            return self.redirect("/" + self.path[len("/redirect/"):])
+        if self.path == "/loop.avi":
+            return self.redirect("/loop.avi")
         name = os.path.basename(self.path.split("?")[0])
         path = os.path.join(ARGS.root, name)
         if not name or not os.path.isfile(path):

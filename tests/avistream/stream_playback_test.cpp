@@ -82,6 +82,7 @@ struct PlayCase {
 // four-second clip plays in half a second at eight times real time.
 const PlayCase kPlayCases[] = {
     {"in order", {}, "clip.avi"},
+    {"after a redirect", {}, "redirect/clip.avi"},
     {"with range requests", {.ranges = true}, "clip.avi"},
     {"pcm sound in order", {}, "pcm.avi"},
     {"pcm sound with range requests", {.ranges = true}, "pcm.avi"},
@@ -98,7 +99,8 @@ TEST_F(StreamPlayback, PlaysToItsEndWithTheFramesAndSoundOfTheFileOnDisk) {
     Server server(c.server);
     ASSERT_GT(server.port(), 0);
     const std::string name = "case" + std::to_string(n++);
-    expectSameAsDisk(play(server.url(c.clip), name), name, c.clip);
+    const std::string clip = std::filesystem::path(c.clip).filename();
+    expectSameAsDisk(play(server.url(c.clip), name), name, clip);
   }
 }
 
@@ -145,6 +147,7 @@ const ErrorCase kErrorCases[] = {
     {"untrusted certificate", {.untrusted = true}, "clip.avi",
      "[MessageBox] Load Error: The server's certificate could not be verified."},
     {"refused connection", {}, "refused", "[MessageBox] Load Error: The server refused the connection."},
+    {"endless redirects", {}, "loop.avi", "[MessageBox] Load Error: The server redirected the address too often."},
 };
 
 TEST_F(StreamPlayback, AnAddressThatCannotBePlayedSaysWhyAtOpen) {
