@@ -88,5 +88,21 @@ TEST_F(StreamStop, StopDuringAStalledReadReturnsWithinASecond) {
   }
 }
 
+// With the setting on, a local AVI file is read by the plug-in and plays to
+// its end as it does with the built-in reader.
+TEST_F(StreamStop, TheSettingSendsALocalFileThroughThePlugIn) {
+  settings.useAviStream = 1;
+  plat::clock::setScale(4);
+  const std::string path = streamtest::media() + "/video.avi";
+  openPath(plat::fromUtf8(path));
+  ASSERT_TRUE(engine::playing()) << path;
+  EXPECT_NE(media::readerOps.Stop, nullptr) << "the built-in reader has no Stop entry; the plug-in has";
+  ASSERT_TRUE(waitForEnd(60000));
+  EXPECT_EQ(engine::playback.endReached.load(), 1);
+  EXPECT_EQ(engine::playback.framesPresented.load(), 250);
+  EXPECT_TRUE(boxes.calls().empty());
+  settings.useAviStream = 0;
+}
+
 }  // namespace
 }  // namespace enginetest
