@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "media/reader_api.h"
+#include "platform/text.h"
 #include "platform/types.h"
 
 namespace media {
@@ -19,10 +20,15 @@ extern uint8_t compressedFrameBuffer[kCompressedFrameBufferSize];
 int selectReader(const char16_t* currentPath, bool isStream, bool useAviStream,
                  plat::HWND mainWindow);
 
-// Why the bound format plug-in's last Open failed, from its optional export
-// "GetLoadErrorText" (a zero-terminated text it keeps until its next Open);
-// null when it has none or said nothing.
+// Why the bound reader's last Open failed: a format plug-in's optional export
+// "GetLoadErrorText" (a zero-terminated text it keeps until its next Open),
+// or the built-in reader's own reason (a file too large for its input
+// layer); null when there is none.
 const char16_t* readerLoadErrorText();
+
+// What the last selection bound, for the host log: the library's name, or
+// "built-in AVI reader".
+plat::WString selectedReaderName();
 
 // Fills slots 0 to 7 with the built-in AVI reader's entry points.
 void initializeAviReader(ReaderOps* ops);
