@@ -38,7 +38,12 @@ std::string makeMedia() {
             run(cert + "-keyout " + dir + "/trusted.key -out " + dir + "/trusted.pem") &&
             run(cert + "-keyout " + dir + "/untrusted.key -out " + dir + "/untrusted.pem");
   std::ofstream(dir + "/text.avi") << "<html><body>This is a web page, not a film.</body></html>\n";
-  return ok ? dir : std::string();
+  if (!ok) {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return std::string();
+  }
+  return dir;
 }
 
 }  // namespace
@@ -51,6 +56,13 @@ std::string tempFolder() {
 
 const std::string& media() {
   static const std::string dir = makeMedia();
+  // The files live as long as the test program; registered once the name
+  // is made, the removal runs before the name is destroyed.
+  static const bool removedAtExit = std::atexit([] {
+    std::error_code ec;
+    if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+  }) == 0;
+  (void)removedAtExit;
   return dir;
 }
 
