@@ -64,7 +64,7 @@ TEST_F(Commands, MediaInfoShowsBothFormatsWithTheRunningTime) {
       "song.mp3", "-f lavfi -i sine=frequency=440:sample_rate=16000 -t 30 -ac 1 -c:a libmp3lame -b:a 128k "
                   "-metadata title=Tone -metadata artist=Sine -metadata album=Tests");
   ASSERT_FALSE(song.empty());
-  PlayerResult audio = player.run("waitlog [Open]\nsleep 300\ncommand 40037\ncommand 40002\n", {song});
+  PlayerResult audio = player.run("waitlog [Playback] started\ncommand 40037\ncommand 40002\n", {song});
   ASSERT_EQ(audio.exitCode, 0) << audio.err;
   EXPECT_NE(audio.log.find("Media Info: File Name: " + song +
                            "\r\nTitle: Tone\r\nArtist: Sine\r\nAlbum: Tests\r\nAudio Bitrate: 128Kbps\r\n"
@@ -154,7 +154,7 @@ TEST_F(Commands, TheViewAndPlaylistOptionsMoveOnlyThroughTheirCommands) {
 TEST_F(Commands, StopThenNextDoesNothingUntilANewPlaybackStarts) {
   std::string song = player.makeMedia("long.mp3", "-f lavfi -i sine=frequency=440:sample_rate=22050 -t 20 -c:a libmp3lame");
   ASSERT_FALSE(song.empty());
-  PlayerResult r = player.run("waitlog [Open]\ncommand 40008\nwaitlog [End]\ncommand 40026\ncommand 40032\n"
+  PlayerResult r = player.run("waitlog [Playback] started\ncommand 40008\nwaitlog [End]\ncommand 40026\ncommand 40032\n"
                               "command 40008\nsleep 500\ncommand 40002\n",
                               {song});
   ASSERT_EQ(r.exitCode, 0) << r.err;

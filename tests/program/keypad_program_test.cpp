@@ -137,7 +137,7 @@ TEST_F(Keypad, RightOnAPlayingVideoDrawsTheNextFrameBrighter) {
   ASSERT_FALSE(clip.empty());
   std::string before = player.file("before.png"), after = player.file("after.png"),
               darker = player.file("darker.png");
-  PlayerResult r = player.run("waitlog [Open]\nsleep 600\nscreenshot " + before + "\nkey right\nkey right\nkey right\n"
+  PlayerResult r = player.run("waitlog [Playback] started\nsleep 600\nscreenshot " + before + "\nkey right\nkey right\nkey right\n"
                                   "sleep 600\nscreenshot " + after + "\nkey left\nkey left\nkey left\nkey left\n"
                                   "key left\nkey left\nsleep 600\nscreenshot " + darker + "\ncommand 40002\n",
                               {clip});
