@@ -3,11 +3,14 @@
 // (resources.h), which tells chapter 2 of three (40061) from "KeyLock".
 #include "app/commands.h"
 
+#include <string>
+
 #include "app/app_state.h"
 #include "app/commands_internal.h"
 #include "app/device_settings.h"
 #include "app/resources.h"
 #include "engine/engine.h"
+#include "platform/host.h"
 #include "platform/menu.h"
 #include "skin/controls.h"
 
@@ -38,6 +41,7 @@ void dropBacklightOption() {
 
 uint32_t ToggleOption(uint32_t command, uint8_t* option) {
   *option = *option ? 0 : 1;
+  plat::hostLog("[Option] " + std::to_string(command) + (*option ? " checked" : " unchecked"));
   auto menu = static_cast<plat::HMENU>(barMenu());
   if (!menu) return plat::MF_ERROR;
   return plat::CheckMenuItem(menu, command, plat::MF_BYCOMMAND | (*option ? plat::MF_CHECKED : plat::MF_UNCHECKED));

@@ -165,6 +165,7 @@ bool startClock(MediaInfo* info, const Events& events) {
   setFlag(session.startPlaying, false);
   c.presentMode.store(2, kRelease);
   setFlag(playback.transportBusy, false);
+  logPlayback("started");
   c.nextFrame.store(1, kRelease);
   return withAudio;
 }
