@@ -254,6 +254,24 @@ TEST_F(Audio, SeekWithSoundRestartsTheDecoderAndWastesNoSound) {
   EXPECT_LT(testreader::calls().audioDelivered, 6 * kSecondOfPcm);
 }
 
+// While paused the queue fills with blocks of the old position; the seek
+// hands them back from the device, and their positions must not move the
+// clock of the new position: the paused loop stays on the target frame.
+TEST_F(Audio, SeekWhilePausedLandsOnTheTargetFrameWithNothingDropped) {
+  useNullAudio(false);
+  plat::clock::setScale(4);
+  openItem(withSound());
+  ASSERT_TRUE(pumpUntil([] { return testreader::currentFrame() >= 75; }));
+  engine::togglePause();
+  ASSERT_TRUE(pumpUntil([] { return audio.queuedBlocks.load() > 50; }));
+  int32_t dropped = playback.counters.droppedFrames.load();
+  engine::seekTo(50, false, false);
+  EXPECT_EQ(playback.paused.load(), 1);
+  EXPECT_EQ(testreader::currentFrame(), 125);
+  EXPECT_EQ(playback.counters.droppedFrames.load(), dropped);
+  EXPECT_EQ(playback.counters.dueFrame.load(), -99);
+}
+
 TEST_F(Audio, EndOfFastForwardAlignsTheSoundToThePicture) {
   useNullAudio(false);
   openItem(withSound(fakedecoder::kTag));
