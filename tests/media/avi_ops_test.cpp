@@ -61,7 +61,7 @@ TEST_F(AviReaderTest, ReadVideoFrameDeliversEachFrameInTurnThenTheEnd) {
     EXPECT_EQ(info->currentFrame, i + 1);
   }
   // At or past the index: the end of the video, nothing read, no move.
-  const int reads = input.stats().reads;
+  const int64_t reads = input.stats().reads;
   EXPECT_LT(ops.ReadVideoFrame(media::compressedFrameBuffer, 0), 0);
   EXPECT_LT(ops.ReadVideoFrame(media::compressedFrameBuffer, 1), 0);
   EXPECT_EQ(input.stats().reads, reads);
@@ -85,7 +85,7 @@ TEST_F(AviReaderTest, MayDropSkipsAFrameOnlyWhenAKeyFrameFollows) {
   // Frame 0 is followed by frame 1, not a key frame: read normally.
   EXPECT_EQ(readFrame(ops, 1, &length), f.chunks[0].data);
   // Frame 1 is followed by key frame 2: dropped without a read.
-  const int reads = input.stats().reads;
+  const int64_t reads = input.stats().reads;
   EXPECT_EQ(ops.ReadVideoFrame(media::compressedFrameBuffer, 1), 0);
   EXPECT_EQ(input.stats().reads, reads);
   EXPECT_EQ(info->currentFrame, 2);
@@ -104,7 +104,7 @@ TEST_F(AviReaderTest, AFrameLongerThanTheBufferIsDroppedAndCounted) {
   std::memset(media::compressedFrameBuffer, 0xAB, kCompressedFrameBufferSize);
   int32_t length = 0;
   readFrame(ops, 0, &length);
-  const int reads = input.stats().reads;
+  const int64_t reads = input.stats().reads;
   EXPECT_EQ(ops.ReadVideoFrame(media::compressedFrameBuffer, 0), 0);
   EXPECT_EQ(input.stats().reads, reads);
   EXPECT_EQ(media::avi::droppedOversizeFrames(), 1);
