@@ -198,6 +198,29 @@ TEST_F(Audio, StopWhilePausedWithAFullQueueReturns) {
   EXPECT_EQ(playback.endReached.load(), 0);
 }
 
+// A stop resets the device only when it was paused, whose blocks would
+// never come back otherwise; a playing device is left to the audio thread,
+// whose end resets it once after any stop.
+TEST_F(Audio, AStopResetsAPausedDeviceButNeverAPlayingOne) {
+  for (bool paused : {true, false}) {
+    SCOPED_TRACE(paused ? "paused" : "playing");
+    useNullAudio(false);
+    openItem(withSound(fakedecoder::kTag, 60));
+    ASSERT_TRUE(pumpUntil([] { return fakevideo::presentedCount() > 0; }));
+    if (paused) {
+      engine::togglePause();
+      ASSERT_TRUE(pumpUntil([] { return audio.queuedBlocks.load() > 50; }));
+    }
+    uint32_t before = plat::waveOutResetsForTests();
+    engine::stopOrStart(window);
+    ASSERT_TRUE(pumpUntil([] { return engine::activeThreads() == 0; }));
+    EXPECT_EQ(plat::waveOutResetsForTests() - before, paused ? 2u : 1u);
+    stopAndSettle();
+    clearMessages();
+    fakevideo::reset();
+  }
+}
+
 // The sound setting can change while an item plays; the device the item
 // opened is still paused and restarted with it.
 TEST_F(Audio, SoundSwitchedOffWhilePausedGoesOnAtTheResume) {

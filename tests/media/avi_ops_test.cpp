@@ -196,6 +196,35 @@ TEST_F(AviReaderTest, SeekMovesTheAudioToTheMatchingByte) {
   }
 }
 
+// A seek leaves the input layer where the next read of either stream
+// starts: at the earlier of the audio chunk (with its offset) and the target
+// key frame, whichever of the two the file stores first.
+TEST_F(AviReaderTest, SeekLeavesTheInputAtTheEarlierOfTheSoundAndThePicture) {
+  for (bool soundFirst : {true, false}) {
+    SCOPED_TRACE(soundFirst ? "sound stored first" : "picture stored first");
+    File f;
+    f.streams = {video(176, 144, 100), audio(0)};
+    std::vector<Chunk> frames, sound;
+    for (int i = 0; i < 100; ++i) {
+      frames.push_back({"00dc", pattern(8, static_cast<uint8_t>(i)), 0x10u});
+      sound.push_back({"01wb", pattern(2001, static_cast<uint8_t>(100 + i))});
+    }
+    for (const std::vector<Chunk>* part : soundFirst ? std::vector{&sound, &frames}
+                                                     : std::vector{&frames, &sound}) {
+      f.chunks.insert(f.chunks.end(), part->begin(), part->end());
+    }
+    const Written w = write(f);
+    ASSERT_EQ(open(w.bytes), 1);
+    ops.Seek(30, 0);
+    ASSERT_EQ(info->currentFrame, 30);
+    ASSERT_GT(info->audioChunkOffset, 0);  // inside its chunk
+    const size_t firstSound = soundFirst ? 0 : 100, firstFrame = soundFirst ? 100 : 0;
+    const int64_t soundAt = w.dataPositions[firstSound + info->audioChunk] + info->audioChunkOffset;
+    const int64_t pictureAt = w.dataPositions[firstFrame + 30];
+    EXPECT_EQ(input.stats().position, soundFirst ? soundAt : pictureAt);
+  }
+}
+
 TEST_F(AviReaderTest, SeekWithoutAnAudioStreamLeavesTheAudioAlone) {
   ASSERT_EQ(open(framesFile(20, {0, 10})), 1);
   EXPECT_EQ(ops.Seek(60, 0), 1);
