@@ -206,7 +206,8 @@ TEST_F(Audio, AStopResetsAPausedDeviceButNeverAPlayingOne) {
     SCOPED_TRACE(paused ? "paused" : "playing");
     useNullAudio(false);
     openItem(withSound(fakedecoder::kTag, 60));
-    ASSERT_TRUE(pumpUntil([] { return fakevideo::presentedCount() > 0; }));
+    // The device is open and playing blocks.
+    ASSERT_TRUE(pumpUntil([] { return fakevideo::presentedCount() > 0 && audio.bytesWritten.load() > 0; }));
     if (paused) {
       engine::togglePause();
       ASSERT_TRUE(pumpUntil([] { return audio.queuedBlocks.load() > 50; }));
