@@ -56,8 +56,8 @@ bool makeClip(const std::string& dir) {
 
 constexpr size_t kBatchPackets = 250;  // the whole clip (five groups of pictures): a sample of each side
 
-// The plug-in through its contract, started once, fed the whole clip again and again
-// of the clip (from its start again after the last).
+// The plug-in through its contract, started once, fed the whole clip in
+// every sample.
 struct Plugin {
   plat::HMODULE lib = nullptr;
   DecodeInitFn init = nullptr;
