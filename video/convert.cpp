@@ -59,6 +59,40 @@ const DirectForms& directForms() {
   return forcedFlag().load(std::memory_order_relaxed) ? plainC : fastestForms();
 }
 
+struct DitheredForms {
+  DitheredConverter plain = ConvertPlainDithered;
+  DitheredConverter rotated = ConvertRotatedDithered;
+  DitheredConverter zoomed = ConvertZoomedDithered;
+  DitheredConverter strips = ConvertRotatedStripsDithered;
+  DitheredConverter zoomedRotated = ConvertZoomedRotatedDithered;
+};
+
+const DitheredForms& fastestDitheredForms() {
+  static const DitheredForms forms = [] {
+    DitheredForms f;
+    if (cpuHasAvx2()) {
+      f.plain = ConvertPlainDithered_AVX2;
+      f.rotated = ConvertRotatedDithered_AVX2;
+      f.zoomed = ConvertZoomedDithered_AVX2;
+      f.strips = ConvertRotatedStripsDithered_AVX2;
+      f.zoomedRotated = ConvertZoomedRotatedDithered_AVX2;
+    } else if (cpuHasSse2()) {
+      f.plain = ConvertPlainDithered_SSE2;
+      f.rotated = ConvertRotatedDithered_SSE2;
+      f.zoomed = ConvertZoomedDithered_SSE2;
+      f.strips = ConvertRotatedStripsDithered_SSE2;
+      f.zoomedRotated = ConvertZoomedRotatedDithered_SSE2;
+    }
+    return f;
+  }();
+  return forms;
+}
+
+const DitheredForms& ditheredForms() {
+  static const DitheredForms plainC;
+  return forcedFlag().load(std::memory_order_relaxed) ? plainC : fastestDitheredForms();
+}
+
 // The cropped even width the dithered forms' column loops run over.
 int32_t croppedWidth(int32_t width, int32_t limit) { return std::clamp(width, 0, limit) & ~1; }
 
@@ -69,7 +103,7 @@ bool plainConvertersForced() { return forcedFlag().load(std::memory_order_relaxe
 
 void ConvertPlain(LVX_CONVERT_ARGS) {
   if (dither) {
-    ConvertPlainDithered(LVX_PASS_ARGS, 0, croppedWidth(width, kPlainMaxWidth), 1);
+    ditheredForms().plain(LVX_PASS_ARGS, 0, croppedWidth(width, kPlainMaxWidth), 1);
     return;
   }
   directForms().plain(LVX_PASS_ARGS);
@@ -77,7 +111,7 @@ void ConvertPlain(LVX_CONVERT_ARGS) {
 
 void ConvertRotated(LVX_CONVERT_ARGS) {
   if (dither) {
-    ConvertRotatedDithered(LVX_PASS_ARGS, croppedWidth(width, kRotatedMaxWidth) - 1, -1, -1);
+    ditheredForms().rotated(LVX_PASS_ARGS, croppedWidth(width, kRotatedMaxWidth) - 1, -1, -1);
     return;
   }
   directForms().rotated(LVX_PASS_ARGS);
@@ -85,7 +119,7 @@ void ConvertRotated(LVX_CONVERT_ARGS) {
 
 void ConvertRotatedStrips(LVX_CONVERT_ARGS) {
   if (dither) {
-    ConvertRotatedStripsDithered(LVX_PASS_ARGS, croppedWidth(width, kRotatedMaxWidth) - 1, -1, -1);
+    ditheredForms().strips(LVX_PASS_ARGS, croppedWidth(width, kRotatedMaxWidth) - 1, -1, -1);
     return;
   }
   directForms().strips(LVX_PASS_ARGS);
@@ -93,7 +127,7 @@ void ConvertRotatedStrips(LVX_CONVERT_ARGS) {
 
 void ConvertZoomed(LVX_CONVERT_ARGS) {
   if (dither) {
-    ConvertZoomedDithered(LVX_PASS_ARGS, 0, croppedWidth(width, kZoomedMaxWidth), 1);
+    ditheredForms().zoomed(LVX_PASS_ARGS, 0, croppedWidth(width, kZoomedMaxWidth), 1);
     return;
   }
   directForms().zoomed(LVX_PASS_ARGS);
@@ -101,7 +135,7 @@ void ConvertZoomed(LVX_CONVERT_ARGS) {
 
 void ConvertZoomedRotated(LVX_CONVERT_ARGS) {
   if (dither) {
-    ConvertZoomedRotatedDithered(LVX_PASS_ARGS, croppedWidth(width, kZoomedRotatedMaxWidth) - 1, 0,
+    ditheredForms().zoomedRotated(LVX_PASS_ARGS, croppedWidth(width, kZoomedRotatedMaxWidth) - 1, 0,
                                  -1);
     return;
   }

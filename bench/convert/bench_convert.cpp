@@ -143,6 +143,20 @@ void runSwscale(benchmark::State& state, Size size) {
       benchmark::Counter(static_cast<double>(w) * h, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// A dithered form with the column loop its kind routine gives it.
+enum class Loop { plain, rotated, strips, zoomed, zoomedRotated };
+template <video::DitheredConverter F, Loop L>
+void withKindLoop(LVX_CONVERT_ARGS) {
+  auto even = [width](int32_t limit) { return std::clamp(width, 0, limit) & ~1; };
+  int32_t first = 0, end = 0, step = 1;
+  if (L == Loop::plain) end = even(video::kPlainMaxWidth);
+  if (L == Loop::zoomed) end = even(video::kZoomedMaxWidth);
+  if (L == Loop::rotated || L == Loop::strips) first = even(video::kRotatedMaxWidth) - 1, end = -1, step = -1;
+  if (L == Loop::zoomedRotated) first = even(video::kZoomedRotatedMaxWidth) - 1, end = 0, step = -1;
+  F(luma, lumaStride, cr, cb, chromaStride, destination, width, height, rowGap, dither, brightness, prevLuma,
+    prevCr, prevCb, compare, first, end, step);
+}
+
 constexpr int kRounds = 41;
 constexpr double kBatchSeconds = 0.01;  // one sample of a side
 
@@ -180,6 +194,21 @@ lvx::bench::Batch libyuvBatch(Size size) {
       [=] {
         libyuv::I420ToRGB565(src->y.data(), size.width, src->cb.data(), size.width / 2, src->cr.data(),
                              size.width / 2, out->data(), w * 2, w, h);
+        benchmark::DoNotOptimize(out->data());
+        benchmark::ClobberMemory();
+      },
+      static_cast<double>(w) * h);
+}
+
+// libyuv's ordered 4 x 4 dither (its default pattern) on the way to 16 bits.
+lvx::bench::Batch libyuvDitherBatch(Size size) {
+  auto src = std::make_shared<Source>(size);
+  const int w = std::min(size.width, 176), h = std::min(size.height, 220);
+  auto out = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(w) * h * 2);
+  return repeated(
+      [=] {
+        libyuv::I420ToRGB565Dither(src->y.data(), size.width, src->cb.data(), size.width / 2, src->cr.data(),
+                                   size.width / 2, out->data(), w * 2, nullptr, w, h);
         benchmark::DoNotOptimize(out->data());
         benchmark::ClobberMemory();
       },
@@ -227,35 +256,50 @@ int main(int argc, char** argv) {
         {"Direct/SSE2", video::ConvertPlainDirect_SSE2, 0, false},
         {"Direct/AVX2", video::ConvertPlainDirect_AVX2, 0, true},
         {"Direct", video::ConvertPlain, 0, false},
-        {"Dithered", video::ConvertPlain, 1, false}},
+        {"Dithered", video::ConvertPlain, 1, false},
+        {"Dithered/C", withKindLoop<video::ConvertPlainDithered, Loop::plain>, 1, false},
+        {"Dithered/SSE2", withKindLoop<video::ConvertPlainDithered_SSE2, Loop::plain>, 1, false},
+        {"Dithered/AVX2", withKindLoop<video::ConvertPlainDithered_AVX2, Loop::plain>, 1, true}},
        true},
       {&kRotated,
        {{"Direct/C", video::ConvertRotatedDirect_C, 0, false},
         {"Direct/SSE2", video::ConvertRotatedDirect_SSE2, 0, false},
         {"Direct/AVX2", video::ConvertRotatedDirect_AVX2, 0, true},
         {"Direct", video::ConvertRotated, 0, false},
-        {"Dithered", video::ConvertRotated, 1, false}},
+        {"Dithered", video::ConvertRotated, 1, false},
+        {"Dithered/C", withKindLoop<video::ConvertRotatedDithered, Loop::rotated>, 1, false},
+        {"Dithered/SSE2", withKindLoop<video::ConvertRotatedDithered_SSE2, Loop::rotated>, 1, false},
+        {"Dithered/AVX2", withKindLoop<video::ConvertRotatedDithered_AVX2, Loop::rotated>, 1, true}},
        true},
       {&kStrips,
        {{"Direct/C", video::ConvertRotatedStripsDirect_C, 0, false},
         {"Direct/SSE2", video::ConvertRotatedStripsDirect_SSE2, 0, false},
         {"Direct/AVX2", video::ConvertRotatedStripsDirect_AVX2, 0, true},
         {"Direct", video::ConvertRotatedStrips, 0, false},
-        {"Dithered", video::ConvertRotatedStrips, 1, false}},
+        {"Dithered", video::ConvertRotatedStrips, 1, false},
+        {"Dithered/C", withKindLoop<video::ConvertRotatedStripsDithered, Loop::strips>, 1, false},
+        {"Dithered/SSE2", withKindLoop<video::ConvertRotatedStripsDithered_SSE2, Loop::strips>, 1, false},
+        {"Dithered/AVX2", withKindLoop<video::ConvertRotatedStripsDithered_AVX2, Loop::strips>, 1, true}},
        false},
       {&kZoomed,
        {{"Direct/C", video::ConvertZoomedDirect_C, 0, false},
         {"Direct/SSE2", video::ConvertZoomedDirect_SSE2, 0, false},
         {"Direct/AVX2", video::ConvertZoomedDirect_AVX2, 0, true},
         {"Direct", video::ConvertZoomed, 0, false},
-        {"Dithered", video::ConvertZoomed, 1, false}},
+        {"Dithered", video::ConvertZoomed, 1, false},
+        {"Dithered/C", withKindLoop<video::ConvertZoomedDithered, Loop::zoomed>, 1, false},
+        {"Dithered/SSE2", withKindLoop<video::ConvertZoomedDithered_SSE2, Loop::zoomed>, 1, false},
+        {"Dithered/AVX2", withKindLoop<video::ConvertZoomedDithered_AVX2, Loop::zoomed>, 1, true}},
        true},
       {&kZoomedRotated,
        {{"Direct/C", video::ConvertZoomedRotatedDirect_C, 0, false},
         {"Direct/SSE2", video::ConvertZoomedRotatedDirect_SSE2, 0, false},
         {"Direct/AVX2", video::ConvertZoomedRotatedDirect_AVX2, 0, true},
         {"Direct", video::ConvertZoomedRotated, 0, false},
-        {"Dithered", video::ConvertZoomedRotated, 1, false}},
+        {"Dithered", video::ConvertZoomedRotated, 1, false},
+        {"Dithered/C", withKindLoop<video::ConvertZoomedRotatedDithered, Loop::zoomedRotated>, 1, false},
+        {"Dithered/SSE2", withKindLoop<video::ConvertZoomedRotatedDithered_SSE2, Loop::zoomedRotated>, 1, false},
+        {"Dithered/AVX2", withKindLoop<video::ConvertZoomedRotatedDithered_AVX2, Loop::zoomedRotated>, 1, true}},
        false},
   };
   const bool avx2 = video::cpuHasAvx2();
@@ -288,13 +332,13 @@ int main(int argc, char** argv) {
   auto mp = [](double r) { return r / 1e6; };
   std::printf("\nIn alternating rounds at %s:\n", screen.name().c_str());
   for (const KindForms& k : kinds) {
-    const Named& c = k.forms[0];
-    for (size_t i = 1; i < 3; ++i) {
+    for (size_t i : {1, 2, 6, 7}) {
       const Named& v = k.forms[i];
+      const Named& c = k.forms[i < 3 ? 0 : 5];
       if (v.needsAvx2 && !avx2) continue;
       const lvx::bench::Comparison r = lvx::bench::compare(
-          converterBatch(v.convert, *k.kind, screen, 0, false), converterBatch(c.convert, *k.kind, screen, 0, false),
-          kRounds);
+          converterBatch(v.convert, *k.kind, screen, v.dither, false),
+          converterBatch(c.convert, *k.kind, screen, c.dither, false), kRounds);
       std::printf("%s %s / %s: %s (%.0f vs %.0f Mpixel/s)\n", k.kind->name, v.form, c.form,
                   lvx::bench::spread(r).c_str(), mp(r.oursRate), mp(r.peerRate));
     }
@@ -307,6 +351,16 @@ int main(int argc, char** argv) {
         kRounds);
     std::printf("%s direct: full skip of an unchanged picture / conversion: %s\n", k.kind->name,
                 lvx::bench::spread(r).c_str());
+  }
+  // The plain kind's dithered forms beside libyuv's dithered conversion.
+  const lvx::bench::Batch yuvDither = libyuvDitherBatch(screen);
+  for (size_t i : {5, 6, 7}) {
+    const Named& f = kinds[0].forms[i];
+    if (f.needsAvx2 && !avx2) continue;
+    const lvx::bench::Comparison r =
+        lvx::bench::compare(converterBatch(f.convert, kPlain, screen, 1, false), yuvDither, kRounds);
+    std::printf("Plain %s / libyuv I420ToRGB565Dither: %s (%.0f vs %.0f Mpixel/s)\n", f.form,
+                lvx::bench::spread(r).c_str(), mp(r.oursRate), mp(r.peerRate));
   }
   const lvx::bench::Batch plain = converterBatch(video::ConvertPlain, kPlain, screen, 0, false);
   const lvx::bench::Comparison yuv = lvx::bench::compare(plain, libyuvBatch(screen), kRounds);
