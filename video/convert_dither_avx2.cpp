@@ -22,6 +22,7 @@ struct I {
   LVX_DT static V or_(V a, V b) { return _mm256_or_si256(a, b); }
   LVX_DT static V andnot(V a, V b) { return _mm256_andnot_si256(a, b); }  // ~a & b
   LVX_DT static V gt(V a, V b) { return _mm256_cmpgt_epi16(a, b); }
+  LVX_DT static V eq(V a, V b) { return _mm256_cmpeq_epi16(a, b); }
   LVX_DT static V max(V a, V b) { return _mm256_max_epi16(a, b); }
   LVX_DT static V min(V a, V b) { return _mm256_min_epi16(a, b); }
   template <int N> LVX_DT static V srai(V a) { return _mm256_srai_epi16(a, N); }
@@ -108,6 +109,12 @@ struct I {
     else
       return _mm_add_epi8(w, _mm_andnot_si128(_mm_cmpgt_epi8(_mm_setzero_si128(), w), shifted));
   }
+  template <class W> LVX_DT static W bAdd(W a, W b) {
+    if constexpr (kWide<W>) return _mm256_add_epi8(a, b); else return _mm_add_epi8(a, b);
+  }
+  template <class W> LVX_DT static W bSub(W a, W b) {
+    if constexpr (kWide<W>) return _mm256_sub_epi8(a, b); else return _mm_sub_epi8(a, b);
+  }
   template <int K, class W> LVX_DT static W bUp(W a) {
     if constexpr (kWide<W>) return _mm256_slli_si256(a, K); else return _mm_slli_si128(a, K);
   }
@@ -152,27 +159,31 @@ struct I {
     const W lowPart = bAndNot(bOr(lowRestart, bEq(n, zero)), ones);
     const W highPart = bAndNot(highRestart, bAtLeast(p, bSet1<W>(256 - M)));
     W dependent = bAndNot(skip, bOr(lowPart, highPart));
-    W w = bOr(bAnd(restart, bOr(bAnd(highRestart, mask), top)), bAndNot(bOr(restart, skip), bAnd(p, mask)));
-    W after;
+    // Every other lane first counts as not limited: its error is
+    // (before + p - n) & M.
+    W w = bOr(bAnd(restart, bOr(bAnd(highRestart, mask), top)),
+              bAndNot(bOr(restart, skip), bAnd(bSub(p, n), mask)));
     for (;;) {
       W scan = bStep(w, bUp<1>(w));
       scan = bStep(scan, bUp<2>(scan));
       scan = bStep(scan, bUp<4>(scan));
       scan = bStep(scan, bUp<8>(scan));
       scan = bStep(scan, carry);
-      after = bAnd(scan, mask);
-      const int bits = bBits(dependent);
-      if (bits == 0) break;
-      // The first lane whose limiting depends on the error: the errors
-      // before it are right, so it is resolved and restarts the chain.
+      const W after = bAnd(scan, mask);
+      const W before = bBefore(after, carry);
+      const W pixels = bLimited(p, before, n);
+      // A lane whose limiting depended on the error and did limit: the
+      // errors before the first such lane are right, so its own is too, and
+      // it restarts the chain there.
+      const int bits = bBits(bAndNot(bEq(pixels, bSub(bAdd(p, before), n)), dependent));
+      if (bits == 0) {
+        carry = bLastEverywhere(after);
+        return pixels;
+      }
       const W first = bLane<W>(__builtin_ctz(static_cast<unsigned>(bits)));
-      const W own = bOr(bAnd(bLimited(p, bBefore(after, carry), n), mask), top);
-      w = bOr(bAndNot(first, w), bAnd(first, own));
+      w = bOr(bAndNot(first, w), bAnd(first, bOr(bAnd(pixels, mask), top)));
       dependent = bAndNot(first, dependent);
     }
-    const W before = bBefore(after, carry);
-    carry = bLastEverywhere(after);
-    return bLimited(p, before, n);
   }
 
   // The dithered pixels of 16 lanes from their sums >> 13, the three chains

@@ -22,6 +22,7 @@ struct I {
   LVX_DT static V or_(V a, V b) { return _mm_or_si128(a, b); }
   LVX_DT static V andnot(V a, V b) { return _mm_andnot_si128(a, b); }  // ~a & b
   LVX_DT static V gt(V a, V b) { return _mm_cmpgt_epi16(a, b); }
+  LVX_DT static V eq(V a, V b) { return _mm_cmpeq_epi16(a, b); }
   LVX_DT static V max(V a, V b) { return _mm_max_epi16(a, b); }
   LVX_DT static V min(V a, V b) { return _mm_min_epi16(a, b); }
   template <int N> LVX_DT static V srai(V a) { return _mm_srai_epi16(a, N); }
