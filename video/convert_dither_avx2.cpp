@@ -2,6 +2,8 @@
 // chain a vector (convert_dither_vector.inc says how the chain is resolved).
 #include "video/convert_dither_x86.h"
 
+#include <type_traits>
+
 namespace video {
 
 #ifdef LVX_X86
@@ -148,48 +150,71 @@ struct I {
   // The chains in bytes, one in each 16-byte half (W = __m256i) or one alone
   // (W = __m128i). A lane's sum is given as a positive part p and a negative
   // part n, each limited to a byte, so its pixel is (p + before) - n, each
-  // step limited; the restart flag is bit 7. carry holds the error coming in
-  // in every byte of a half, and the error going out after the call.
+  // step limited; the restart flag is bit 7. Everything before the error
+  // coming in is needed is prepared first (so that the next vector's can run
+  // while this one waits for it); carry holds the error coming in in every
+  // byte of a half, and the error going out after the finish.
+  struct WideChain {
+    __m256i p, n, w, scan, dependent;
+  };
+  struct NarrowChain {
+    __m128i p, n, w, scan, dependent;
+  };
+  template <class W> LVX_DT static W scanOf(W w) {
+    W scan = bStep(w, bUp<1>(w));
+    scan = bStep(scan, bUp<2>(scan));
+    scan = bStep(scan, bUp<4>(scan));
+    return bStep(scan, bUp<8>(scan));
+  }
   template <int M, class W>
-  LVX_DT static W chainBytes(W p, W n, W skip, W& carry) {
+  LVX_DT static auto prepareChain(W p, W n, W skip) {
     const W mask = bSet1<W>(M), top = bSet1<W>(-128), ones = bSet1<W>(-1), zero = bSet1<W>(0);
     const W lowRestart = bAtLeast(n, mask);  // the sum is -M or less: 0
     const W highRestart = bEq(p, ones);      // 255 or more: 255
     const W restart = bAndNot(skip, bOr(lowRestart, highRestart));
     const W lowPart = bAndNot(bOr(lowRestart, bEq(n, zero)), ones);
     const W highPart = bAndNot(highRestart, bAtLeast(p, bSet1<W>(256 - M)));
-    W dependent = bAndNot(skip, bOr(lowPart, highPart));
+    std::conditional_t<kWide<W>, WideChain, NarrowChain> c;
+    c.p = p;
+    c.n = n;
+    c.dependent = bAndNot(skip, bOr(lowPart, highPart));
     // Every other lane first counts as not limited: its error is
     // (before + p - n) & M.
-    W w = bOr(bAnd(restart, bOr(bAnd(highRestart, mask), top)),
+    c.w = bOr(bAnd(restart, bOr(bAnd(highRestart, mask), top)),
               bAndNot(bOr(restart, skip), bAnd(bSub(p, n), mask)));
+    c.scan = scanOf(c.w);
+    return c;
+  }
+  template <int M, class C, class W>
+  LVX_DT static W finishChain(C c, W& carry) {
+    const W mask = bSet1<W>(M), top = bSet1<W>(-128);
     for (;;) {
-      W scan = bStep(w, bUp<1>(w));
-      scan = bStep(scan, bUp<2>(scan));
-      scan = bStep(scan, bUp<4>(scan));
-      scan = bStep(scan, bUp<8>(scan));
-      scan = bStep(scan, carry);
-      const W after = bAnd(scan, mask);
+      const W after = bAnd(bStep(c.scan, carry), mask);
       const W before = bBefore(after, carry);
-      const W pixels = bLimited(p, before, n);
+      const W pixels = bLimited(c.p, before, c.n);
       // A lane whose limiting depended on the error and did limit: the
       // errors before the first such lane are right, so its own is too, and
       // it restarts the chain there.
-      const int bits = bBits(bAndNot(bEq(pixels, bSub(bAdd(p, before), n)), dependent));
+      const int bits = bBits(bAndNot(bEq(pixels, bSub(bAdd(c.p, before), c.n)), c.dependent));
       if (bits == 0) {
         carry = bLastEverywhere(after);
         return pixels;
       }
       const W first = bLane<W>(__builtin_ctz(static_cast<unsigned>(bits)));
-      w = bOr(bAndNot(first, w), bAnd(first, bOr(bAnd(pixels, mask), top)));
-      dependent = bAndNot(first, dependent);
+      c.w = bOr(bAndNot(first, c.w), bAnd(first, bOr(bAnd(pixels, mask), top)));
+      c.dependent = bAndNot(first, c.dependent);
+      c.scan = scanOf(c.w);
     }
   }
 
-  // The dithered pixels of 16 lanes from their sums >> 13, the three chains
-  // in bytes (R and B side by side, G alone).
+  // A vector of 16 lanes prepared up to the errors coming in: R and B side
+  // by side, G alone.
+  struct Pending {
+    WideChain redBlue;
+    NarrowChain green;
+  };
   static constexpr bool kByteChains = true;
-  LVX_DT static V pixelsByByteChains(V r, V g, V b, V skip, DitherError& e) {
+  LVX_DT static Pending prepare(V r, V g, V b, V skip) {
     const V zero = _mm256_setzero_si256();
     const V p = _mm256_permute4x64_epi64(_mm256_packus_epi16(r, b), _MM_SHUFFLE(3, 1, 2, 0));
     const V n = _mm256_permute4x64_epi64(
@@ -198,19 +223,36 @@ struct I {
     const V ng = _mm256_sub_epi16(zero, g);
     const __m128i pg = _mm_packus_epi16(_mm256_castsi256_si128(g), _mm256_extracti128_si256(g, 1));
     const __m128i nn = _mm_packus_epi16(_mm256_castsi256_si128(ng), _mm256_extracti128_si256(ng, 1));
-    const __m128i skipG = _mm256_castsi256_si128(skipBytes);
-    V carry = _mm256_set_m128i(_mm_set1_epi8(static_cast<char>(e.b)), _mm_set1_epi8(static_cast<char>(e.r)));
-    __m128i carryG = _mm_set1_epi8(static_cast<char>(e.g));
-    const V rb = chainBytes<7>(p, n, skipBytes, carry);
-    const __m128i cg = chainBytes<3>(pg, nn, skipG, carryG);
-    e.r = _mm256_extract_epi8(carry, 0);
-    e.b = _mm256_extract_epi8(carry, 16);
-    e.g = _mm_extract_epi8(carryG, 0);
+    return {prepareChain<7>(p, n, skipBytes), prepareChain<3>(pg, nn, _mm256_castsi256_si128(skipBytes))};
+  }
+  // The errors in registers: R in the low half, B in the high half of one,
+  // G in the other.
+  struct Carry {
+    V redBlue;
+    __m128i green;
+  };
+  LVX_DT static Carry carryOf(const DitherError& e) {
+    return {_mm256_set_m128i(_mm_set1_epi8(static_cast<char>(e.b)), _mm_set1_epi8(static_cast<char>(e.r))),
+            _mm_set1_epi8(static_cast<char>(e.g))};
+  }
+  LVX_DT static DitherError errorOf(const Carry& c) {
+    return {_mm256_extract_epi8(c.redBlue, 0), _mm_extract_epi8(c.green, 0), _mm256_extract_epi8(c.redBlue, 16)};
+  }
+  LVX_DT static V finish(const Pending& pending, Carry& carry) {
+    const V rb = finishChain<7>(pending.redBlue, carry.redBlue);
+    const __m128i cg = finishChain<3>(pending.green, carry.green);
     const V red = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(rb));
     const V blue = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(rb, 1));
     const V green = _mm256_cvtepu8_epi16(cg);
     return _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi16(red, 3), _mm256_slli_epi16(_mm256_srli_epi16(green, 2), 5)),
                            _mm256_slli_epi16(_mm256_srli_epi16(blue, 3), 11));
+  }
+  // The dithered pixels of 16 lanes from their sums >> 13.
+  LVX_DT static V pixelsByByteChains(V r, V g, V b, V skip, DitherError& e) {
+    Carry carry = carryOf(e);
+    const V pixels = finish(prepare(r, g, b, skip), carry);
+    e = errorOf(carry);
+    return pixels;
   }
 
   LVX_DT static __m128i widen8(const uint8_t* p) {

@@ -47,6 +47,8 @@ struct I {
   // The chains run in 16-bit lanes (the byte chains want SSSE3).
   static constexpr bool kByteChains = false;
   static V pixelsByByteChains(V r, V g, V b, V skip, DitherError& e);
+  struct Pending {};
+  struct Carry {};
   LVX_DT static int32_t last(V a) { return _mm_extract_epi16(a, 7); }
   LVX_DT static V withFirst(V a, int32_t v) { return _mm_insert_epi16(a, v, 0); }
   LVX_DT static bool any(V m) { return _mm_movemask_epi8(m) != 0; }
