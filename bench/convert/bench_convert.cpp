@@ -150,9 +150,9 @@ void withKindLoop(LVX_CONVERT_ARGS) {
   auto even = [width](int32_t limit) { return std::clamp(width, 0, limit) & ~1; };
   int32_t first = 0, end = 0, step = 1;
   if (L == Loop::plain) end = even(video::kPlainMaxWidth);
-  if (L == Loop::zoomed) end = even(video::kZoomedMaxWidth);
+  if (L == Loop::zoomed) end = std::clamp(width, 0, video::kZoomedMaxWidth);
   if (L == Loop::rotated || L == Loop::strips) first = even(video::kRotatedMaxWidth) - 1, end = -1, step = -1;
-  if (L == Loop::zoomedRotated) first = even(video::kZoomedRotatedMaxWidth) - 1, end = 0, step = -1;
+  if (L == Loop::zoomedRotated) first = std::clamp(width, 0, video::kZoomedRotatedMaxWidth) - 1, end = 0, step = -1;
   F(luma, lumaStride, cr, cb, chromaStride, destination, width, height, rowGap, dither, brightness, prevLuma,
     prevCr, prevCb, compare, first, end, step);
 }

@@ -132,7 +132,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Any column loop, and the kind routine's own (the one the vector forms
   // run in vectors): the vector forms give the C form's pixels.
   const int32_t limits[] = {176, 220, 220, 88, 110};
-  const int32_t even = std::max(0, std::min(width, limits[kind])) & ~1;
+  // The even cropped width, or every column for the zoomed kinds.
+  const int32_t cropped = std::max(0, std::min(width, limits[kind]));
+  const int32_t even = kind >= 3 ? cropped : cropped & ~1;
   const bool rightToLeft = kind == 1 || kind == 2 || kind == 4;
   const int32_t kindFirst = rightToLeft ? even - 1 : 0, kindEnd = kind == 4 ? 0 : rightToLeft ? -1 : even;
   const std::vector<uint16_t> kindC = runDithered(f.dithered, kindFirst, kindEnd, rightToLeft ? -1 : 1);
