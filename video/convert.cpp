@@ -25,73 +25,38 @@ std::atomic<bool>& forcedFlag() {
   return forced;
 }
 
-struct DirectForms {
-  Converter plain = ConvertPlainDirect_C;
-  Converter rotated = ConvertRotatedDirect_C;
-  Converter zoomed = ConvertZoomedDirect_C;
-  Converter strips = ConvertRotatedStripsDirect_C;
-  Converter zoomedRotated = ConvertZoomedRotatedDirect_C;
+// One form of each kind, for one instruction set.
+template <class F>
+struct Forms {
+  F plain, rotated, zoomed, strips, zoomedRotated;
 };
 
-const DirectForms& fastestForms() {
-  static const DirectForms forms = [] {
-    DirectForms f;
-    if (cpuHasAvx2()) {
-      f.plain = ConvertPlainDirect_AVX2;
-      f.rotated = ConvertRotatedDirect_AVX2;
-      f.zoomed = ConvertZoomedDirect_AVX2;
-      f.strips = ConvertRotatedStripsDirect_AVX2;
-      f.zoomedRotated = ConvertZoomedRotatedDirect_AVX2;
-    } else if (cpuHasSse2()) {
-      f.plain = ConvertPlainDirect_SSE2;
-      f.rotated = ConvertRotatedDirect_SSE2;
-      f.zoomed = ConvertZoomedDirect_SSE2;
-      f.strips = ConvertRotatedStripsDirect_SSE2;
-      f.zoomedRotated = ConvertZoomedRotatedDirect_SSE2;
-    }
-    return f;
-  }();
-  return forms;
-}
-
-const DirectForms& directForms() {
-  static const DirectForms plainC;
-  return forcedFlag().load(std::memory_order_relaxed) ? plainC : fastestForms();
-}
-
-struct DitheredForms {
-  DitheredConverter plain = ConvertPlainDithered;
-  DitheredConverter rotated = ConvertRotatedDithered;
-  DitheredConverter zoomed = ConvertZoomedDithered;
-  DitheredConverter strips = ConvertRotatedStripsDithered;
-  DitheredConverter zoomedRotated = ConvertZoomedRotatedDithered;
+constexpr Forms<Converter> kDirect[] = {
+    {ConvertPlainDirect_C, ConvertRotatedDirect_C, ConvertZoomedDirect_C, ConvertRotatedStripsDirect_C,
+     ConvertZoomedRotatedDirect_C},
+    {ConvertPlainDirect_SSE2, ConvertRotatedDirect_SSE2, ConvertZoomedDirect_SSE2,
+     ConvertRotatedStripsDirect_SSE2, ConvertZoomedRotatedDirect_SSE2},
+    {ConvertPlainDirect_AVX2, ConvertRotatedDirect_AVX2, ConvertZoomedDirect_AVX2,
+     ConvertRotatedStripsDirect_AVX2, ConvertZoomedRotatedDirect_AVX2},
+};
+constexpr Forms<DitheredConverter> kDithered[] = {
+    {ConvertPlainDithered, ConvertRotatedDithered, ConvertZoomedDithered, ConvertRotatedStripsDithered,
+     ConvertZoomedRotatedDithered},
+    {ConvertPlainDithered_SSE2, ConvertRotatedDithered_SSE2, ConvertZoomedDithered_SSE2,
+     ConvertRotatedStripsDithered_SSE2, ConvertZoomedRotatedDithered_SSE2},
+    {ConvertPlainDithered_AVX2, ConvertRotatedDithered_AVX2, ConvertZoomedDithered_AVX2,
+     ConvertRotatedStripsDithered_AVX2, ConvertZoomedRotatedDithered_AVX2},
 };
 
-const DitheredForms& fastestDitheredForms() {
-  static const DitheredForms forms = [] {
-    DitheredForms f;
-    if (cpuHasAvx2()) {
-      f.plain = ConvertPlainDithered_AVX2;
-      f.rotated = ConvertRotatedDithered_AVX2;
-      f.zoomed = ConvertZoomedDithered_AVX2;
-      f.strips = ConvertRotatedStripsDithered_AVX2;
-      f.zoomedRotated = ConvertZoomedRotatedDithered_AVX2;
-    } else if (cpuHasSse2()) {
-      f.plain = ConvertPlainDithered_SSE2;
-      f.rotated = ConvertRotatedDithered_SSE2;
-      f.zoomed = ConvertZoomedDithered_SSE2;
-      f.strips = ConvertRotatedStripsDithered_SSE2;
-      f.zoomedRotated = ConvertZoomedRotatedDithered_SSE2;
-    }
-    return f;
-  }();
-  return forms;
+// 0 for plain C, 1 for SSE2, 2 for AVX2: the fastest the processor runs,
+// unless plain C is forced.
+int formIndex() {
+  static const int fastest = cpuHasAvx2() ? 2 : cpuHasSse2() ? 1 : 0;
+  return forcedFlag().load(std::memory_order_relaxed) ? 0 : fastest;
 }
 
-const DitheredForms& ditheredForms() {
-  static const DitheredForms plainC;
-  return forcedFlag().load(std::memory_order_relaxed) ? plainC : fastestDitheredForms();
-}
+const Forms<Converter>& directForms() { return kDirect[formIndex()]; }
+const Forms<DitheredConverter>& ditheredForms() { return kDithered[formIndex()]; }
 
 // The widths the kinds convert: even for the plain and rotated kinds, every
 // column for the zoomed ones.
