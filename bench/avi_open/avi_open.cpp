@@ -1,18 +1,21 @@
 // Opening a one-hour AVI file: 90 000 video frames at 25 per second and
 // 110 000 audio chunks, about 200 000 index entries. The built-in reader's
 // Open (header walk and index build, through the plain input layer from
-// disk) is timed beside ffprobe reading the same file, one open against one
-// ffprobe run in alternating rounds; the last line is the median of the
-// rounds' speed ratios (ffprobe's time over ours) with its spread, and an
-// argument sets the number of rounds (default 15). The
-// frames are 16-byte stand-ins, so ffprobe's probe of the first few packets
-// finds nothing to decode; its time still includes its process start-up.
+// disk) is timed beside libavformat opening the same file in the same process
+// (avformat_open_input, which reads the header and the whole index), one open
+// of each in alternating rounds; the last line is the median of the rounds'
+// speed ratios (libavformat's time over ours) with its spread, and an
+// argument sets the number of rounds (default 61).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 #include "bench/support/rounds.h"
 #include "media/avi/avi_reader.h"
@@ -70,24 +73,24 @@ int main(int argc, char** argv) {
   media::initializeAviReader(&ops);
   filePath = makeFile(folder.string());
 
-  int rounds = 15;
+  int rounds = 61;
   if (argc > 1) rounds = std::max(1, std::atoi(argv[1]));
-  const std::string probe = "ffprobe -v quiet -show_entries format=duration -of csv=p=0 '" + filePath + "' >/dev/null";
   const lvx::bench::Comparison c = lvx::bench::compare(
-      [] { return openOnce() ? 1.0 : -1.0; }, [&] { return std::system(probe.c_str()) == 0 ? 1.0 : -1.0; },
+      [] { return openOnce() ? 1.0 : -1.0; },
+      [] {
+        AVFormatContext* fmt = nullptr;
+        if (avformat_open_input(&fmt, filePath.c_str(), nullptr, nullptr) < 0) return -1.0;
+        avformat_close_input(&fmt);
+        return 1.0;
+      },
       rounds);
-  // ffprobe's own start-up, for reading the ratio: part of its time is not the file.
-  const lvx::bench::Comparison startUp = lvx::bench::compare(
-      [&] { return std::system(probe.c_str()) == 0 ? 1.0 : -1.0; },
-      [] { return std::system("ffprobe -v quiet -version >/dev/null") == 0 ? 1.0 : -1.0; }, 5, 1);
   if (std::getenv("LVX_BENCH_KEEP") == nullptr) std::filesystem::remove_all(folder);
   if (!c.ok) {
-    std::fprintf(stderr, "avi_open: the reader's open or ffprobe failed\n");
+    std::fprintf(stderr, "avi_open: the reader's open or libavformat's failed\n");
     return 1;
   }
   std::printf("index entries: %d\n", kFrames + kAudioChunks);
-  std::printf("lumivexor open: %.2f ms; ffprobe, whole process: %.2f ms", 1000 / c.oursRate, 1000 / c.peerRate);
-  if (startUp.ok) std::printf(" (of which start-up %.2f ms)", 1000 / startUp.peerRate);
-  std::printf("\nspeed ratio lumivexor / ffprobe: %s\n", lvx::bench::spread(c).c_str());
+  std::printf("lumivexor open: %.2f ms; libavformat open: %.2f ms\n", 1000 / c.oursRate, 1000 / c.peerRate);
+  std::printf("speed ratio lumivexor / libavformat: %s\n", lvx::bench::spread(c).c_str());
   return 0;
 }
