@@ -363,8 +363,9 @@ int main(int argc, char** argv) {
                 lvx::bench::spread(r).c_str(), mp(r.oursRate), mp(r.peerRate));
   }
   const lvx::bench::Batch plain = converterBatch(video::ConvertPlain, kPlain, screen, 0, false);
-  const lvx::bench::Comparison yuv = lvx::bench::compare(plain, libyuvBatch(screen), kRounds);
-  const lvx::bench::Comparison sws = lvx::bench::compare(plain, swscaleBatch(screen), kRounds);
+  // The last line's figure gets more rounds.
+  const lvx::bench::Comparison yuv = lvx::bench::compare(plain, libyuvBatch(screen), 3 * kRounds);
+  const lvx::bench::Comparison sws = lvx::bench::compare(plain, swscaleBatch(screen), 3 * kRounds);
   if (!yuv.ok || !sws.ok) return 1;
   // The fastest peer is the one the plain kind compares worst with.
   const bool yuvFaster = yuv.median <= sws.median;
