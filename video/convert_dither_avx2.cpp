@@ -282,6 +282,19 @@ struct I {
   LVX_DT static V blockChroma(const uint8_t* c) { return spreadBlocks(widen4(c)); }
   // c[3] first, then c[2], c[1], c[0].
   LVX_DT static V blockChromaReversed(const uint8_t* c) { return spreadBlocks(_mm_shufflelo_epi16(widen4(c), 0x1B)); }
+  // Eight columns from the right, each column's upper pixel before its
+  // lower: y0[7], y1[7], y0[6], y1[6], y0[5], ...
+  LVX_DT static V stripLanes(const uint8_t* y0, const uint8_t* y1) {
+    const __m128i a = reversed8(widen8(y0)), b = reversed8(widen8(y1));
+    return _mm256_set_m128i(_mm_unpackhi_epi16(a, b), _mm_unpacklo_epi16(a, b));
+  }
+  // Their chroma, upper from row c0, lower from row c1: columns 7 and 6 take
+  // c[3], ..., columns 1 and 0 take c[0].
+  LVX_DT static V stripChroma(const uint8_t* c0, const uint8_t* c1) {
+    const __m128i u = _mm_shufflelo_epi16(widen4(c0), 0x1B), l = _mm_shufflelo_epi16(widen4(c1), 0x1B);
+    const __m128i upper = _mm_unpacklo_epi16(u, u), lower = _mm_unpacklo_epi16(l, l);  // c[3], c[3], c[2], ...
+    return _mm256_set_m128i(_mm_unpackhi_epi16(upper, lower), _mm_unpacklo_epi16(upper, lower));
+  }
   // Chain-order pixels of four blocks to their eight columns of both rows.
   LVX_DT static void plainStore(V p, uint16_t* o0, uint16_t* o1) {
     const V rows = _mm256_permute4x64_epi64(_mm256_shuffle_epi32(p, _MM_SHUFFLE(3, 1, 2, 0)),

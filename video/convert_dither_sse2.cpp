@@ -98,6 +98,18 @@ struct I {
     const V d = _mm_unpacklo_epi16(s, s);
     return _mm_unpacklo_epi32(d, d);
   }
+  // Four columns from the right, each column's upper pixel before its
+  // lower: y0[3], y1[3], y0[2], y1[2], y0[1], ...
+  LVX_DT static V stripLanes(const uint8_t* y0, const uint8_t* y1) {
+    return _mm_unpacklo_epi16(_mm_shufflelo_epi16(widen4(y0), 0x1B), _mm_shufflelo_epi16(widen4(y1), 0x1B));
+  }
+  // Their chroma, upper from row c0, lower from row c1: columns 3 and 2 take
+  // c[1], columns 1 and 0 take c[0].
+  LVX_DT static V stripChroma(const uint8_t* c0, const uint8_t* c1) {
+    const V upper = _mm_shufflelo_epi16(widen2(c0), 0x05);  // c[1], c[1], c[0], c[0]
+    const V lower = _mm_shufflelo_epi16(widen2(c1), 0x05);
+    return _mm_unpacklo_epi16(upper, lower);
+  }
   // Chain-order pixels of two blocks to their four columns of both rows.
   LVX_DT static void plainStore(V p, uint16_t* o0, uint16_t* o1) {
     const V rows = _mm_shuffle_epi32(p, _MM_SHUFFLE(3, 1, 2, 0));
