@@ -20,6 +20,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "bench/support/bare_mpeg4.h"
 #include "bench/support/rounds.h"
 #include "codecs/binding.h"
 #include "engine/engine.h"
@@ -109,48 +110,31 @@ double playerBatch() {
 // 50 frames with the plug-in's settings (slice threads); nothing else.
 struct Bare {
   AVFormatContext* fmt = nullptr;
-  AVCodecContext* ctx = nullptr;
-  AVPacket* pkt = nullptr;
-  AVFrame* frame = nullptr;
+  lvx::bench::BareMpeg4 decoder;
   int index = -1;
   bool open() {
     if (avformat_open_input(&fmt, clipPath.c_str(), nullptr, nullptr) < 0) return false;
     index = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (index < 0) return false;
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG4);
-    ctx = avcodec_alloc_context3(codec);
-    ctx->width = fmt->streams[index]->codecpar->width;
-    ctx->height = fmt->streams[index]->codecpar->height;
-    ctx->thread_type = FF_THREAD_SLICE;
-    ctx->thread_count = 0;
-    pkt = av_packet_alloc();
-    frame = av_frame_alloc();
-    return avcodec_open2(ctx, codec, nullptr) == 0;
+    return decoder.open(fmt->streams[index]->codecpar->width, fmt->streams[index]->codecpar->height);
   }
   void close() {
-    av_frame_free(&frame);
-    av_packet_free(&pkt);
-    avcodec_free_context(&ctx);
+    decoder.close();
     avformat_close_input(&fmt);
   }
   double batch() {
     int32_t pictures = 0, packets = 0;
     while (packets < kBatchFrames) {
-      if (av_read_frame(fmt, pkt) < 0) {
+      if (av_read_frame(fmt, decoder.pkt) < 0) {
         av_seek_frame(fmt, index, 0, AVSEEK_FLAG_BACKWARD);
-        avcodec_flush_buffers(ctx);
+        avcodec_flush_buffers(decoder.ctx);
         continue;
       }
-      if (pkt->stream_index == index) {
+      if (decoder.pkt->stream_index == index) {
         ++packets;
-        avcodec_send_packet(ctx, pkt);
-        while (avcodec_receive_frame(ctx, frame) == 0) {
-          ++pictures;
-          benchmark::DoNotOptimize(frame->data[0]);
-          av_frame_unref(frame);
-        }
+        pictures += decoder.decode();
       }
-      av_packet_unref(pkt);
+      av_packet_unref(decoder.pkt);
     }
     return pictures;
   }

@@ -19,6 +19,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "bench/support/bare_mpeg4.h"
 #include "bench/support/rounds.h"
 #include "codecs/decoder_api.h"
 #include "platform/library.h"
@@ -88,44 +89,22 @@ struct Plugin {
   }
 };
 
-// The same decoder with the plug-in's settings (slice threads), fed the
-// same padded packets, with nothing around it.
+// The same decoder with the plug-in's settings, fed the same padded packets.
 struct Bare {
-  AVCodecContext* ctx = nullptr;
-  AVPacket* pkt = nullptr;
-  AVFrame* frame = nullptr;
+  lvx::bench::BareMpeg4 decoder;
   std::vector<uint8_t> padded;
   size_t at = 0;
-  bool open() {
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG4);
-    ctx = avcodec_alloc_context3(codec);
-    ctx->width = clip.width;
-    ctx->height = clip.height;
-    ctx->thread_type = FF_THREAD_SLICE;
-    ctx->thread_count = 0;
-    pkt = av_packet_alloc();
-    frame = av_frame_alloc();
-    return avcodec_open2(ctx, codec, nullptr) == 0;
-  }
-  void close() {
-    av_frame_free(&frame);
-    av_packet_free(&pkt);
-    avcodec_free_context(&ctx);
-  }
+  bool open() { return decoder.open(clip.width, clip.height); }
+  void close() { decoder.close(); }
   double batch() {
     int32_t pictures = 0;
     for (size_t n = 0; n < kBatchPackets; ++n, at = (at + 1) % clip.packets.size()) {
       const auto& p = clip.packets[at];
       padded.assign(p.begin(), p.end());
       padded.resize(p.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-      pkt->data = padded.data();
-      pkt->size = static_cast<int>(p.size());
-      avcodec_send_packet(ctx, pkt);
-      while (avcodec_receive_frame(ctx, frame) == 0) {
-        ++pictures;
-        benchmark::DoNotOptimize(frame->data[0]);
-        av_frame_unref(frame);
-      }
+      decoder.pkt->data = padded.data();
+      decoder.pkt->size = static_cast<int>(p.size());
+      pictures += decoder.decode();
     }
     return pictures;
   }
