@@ -294,6 +294,12 @@ TEST_F(Audio, SeekWhilePausedLandsOnTheTargetFrameWithNothingDropped) {
   EXPECT_EQ(testreader::currentFrame(), 125);
   EXPECT_EQ(playback.counters.droppedFrames.load(), dropped);
   EXPECT_EQ(playback.counters.dueFrame.load(), -99);
+  // Resumed, the picture goes on from the target with the sound: the clock
+  // of the new position starts at its first frame, so nothing is skipped.
+  engine::togglePause();
+  ASSERT_TRUE(pumpUntil([] { return testreader::currentFrame() >= 175; }));
+  EXPECT_EQ(playback.counters.droppedFrames.load(), dropped);
+  EXPECT_EQ(playback.stopRequested.load(), 0);
 }
 
 TEST_F(Audio, EndOfFastForwardAlignsTheSoundToThePicture) {
