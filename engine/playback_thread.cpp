@@ -114,6 +114,7 @@ void frameLoop(MediaInfo* info, const Events& events, bool withAudio) {
     {
       std::lock_guard<std::mutex> hold(passLock());
       if (currentFrameOf(info) >= info->frameCount || flag(playback.stopRequested)) break;
+      if (flag(playback.videoEnded)) break;
       runClock();
       int16_t lag = lagOf(c.dueFrame.load(kAcquire), c.nextFrame.load(kAcquire));
       pace = paceFor(lag, settings().maxLag);
@@ -145,6 +146,7 @@ bool startClock(MediaInfo* info, const Events& events) {
   playback.clockSpanMs.store(clockSpanFor(c.clockFrames.load(kAcquire), info->framesPerSecond),
                              kRelease);
   setFlag(playback.endReached, false);
+  setFlag(playback.videoEnded, false);
   bool withAudio = false;
   if (flag(playback.withSound) && info->audioBytes > 0) {
     plat::ResetEvent(events.nextFrame);
@@ -213,6 +215,9 @@ plat::DWORD playbackThreadMain(void* parameter) {
   bool videoRanOut = !flag(playback.stopRequested);
   if (clockFrames != 0) {
     if (c.nextFrame.load(kAcquire) >= clockFrames) setFlag(playback.endReached, true);
+    // Frames that end early end a silent item there; with sound, the sound
+    // plays out and its own end ends the item.
+    if (videoRanOut && !withAudio && flag(playback.videoEnded)) setFlag(playback.endReached, true);
     if (!(videoRanOut && withAudio)) {
       setFlag(playback.stopRequested, true);
       if (withAudio) plat::SetEvent(events.audio);

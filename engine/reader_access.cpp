@@ -44,7 +44,11 @@ const uint8_t* readNextFrame(int32_t mode, int32_t* size, int32_t* keyFrame) {
   if (!info || !media::readerOps.ReadVideoFrame) return nullptr;
   std::lock_guard<std::mutex> hold(readerLock());
   int32_t n = media::readerOps.ReadVideoFrame(media::compressedFrameBuffer, mode);
-  if (n < 0) setFlag(playback.stopRequested, true);
+  // A stream that cannot deliver stops (its end code tells the window so). A
+  // file whose data ends before its frames do (a truncated file) has no more
+  // pictures to give: its video ends there, as at its last frame, and the
+  // item ends as at its end.
+  if (n < 0) setFlag(flag(session.isStream) ? playback.stopRequested : playback.videoEnded, true);
   if (n <= 0) return nullptr;
   // A reader that claims more than the buffer holds is not believed past it.
   if (n > kCompressedFrameBufferSize) n = kCompressedFrameBufferSize;

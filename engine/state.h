@@ -46,6 +46,7 @@ struct PlaybackState {
   std::atomic<uint8_t> fastForward{0};
   std::atomic<uint8_t> transportBusy{0};
   std::atomic<uint8_t> loopRunning{0};      // the playback loop is between its start and end
+  std::atomic<uint8_t> videoEnded{0};       // a file's frame read failed: its frames end there
   std::atomic<uint8_t> withSound{0};        // the open item plays its sound (fixed at its start)
   int32_t failedOpens = 0;                  // playlist entries that failed to open in a row
   std::atomic<plat::HANDLE> playbackThread{nullptr};

@@ -243,6 +243,42 @@ TEST_F(EndOfItem, PlaylistRuleAtTheNaturalEnd) {
   }
 }
 
+// A file whose data ends before the frames its header counts: the reads past
+// the data fail, the frames that exist were shown, and the item ends as at
+// its end, so the playlist goes on (with sound, once the sound played out).
+TEST_F(EndOfItem, DataThatEndsBeforeItsFramesEndsTheItemAndThePlaylistGoesOn) {
+  for (bool withSound : {false, true}) {
+    SCOPED_TRACE(withSound ? "with sound" : "silent");
+    settings.audioOn = withSound ? 1 : 0;
+    if (withSound) useNullAudio(true);
+    ui().playlistLast = 1;
+    ui().playlistIndex = 0;
+    ui().stepOnEnd = 1;
+    testreader::Config c;
+    c.frameCount = 60;
+    c.framesInData = 12;
+    c.audioBytes = withSound ? 44100 * 4 / 2 : 0;
+    c.selfPaced = withSound ? 0 : 1;  // silent: every frame is shown, none late
+    ui().take();
+    fakevideo::reset();
+    openItem(c);
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(engine::playback.endReached.load(), 1);
+    EXPECT_EQ(testreader::currentFrame(), 12);
+    if (!withSound) {
+      EXPECT_EQ(fakevideo::shownFrames().size(), 12u);
+    }
+    EXPECT_TRUE(ui().has("Advance 1"));
+    for (const WindowMessage& m : messages()) {
+      if (m.message == engine::kMsgPlaybackEnded) {
+        EXPECT_EQ(m.lParam, 0);
+      }
+    }
+    stopAndSettle();
+    clearMessages();
+  }
+}
+
 TEST_F(EndOfItem, StartedWithASkinToTryTheProgramEndsAfterTheItem) {
   settings.audioOn = 0;
   plat::wcopy(engine::session.skinOverridePath, plat::WView(u"/skins/test.vxs"));

@@ -74,6 +74,7 @@ int32_t ReadVideoFrame(uint8_t* buffer, int32_t mayDrop) {
   record.readModes.push_back(mayDrop);
   int32_t frame = loadFrame();
   if (frame >= media.frameCount) return -1;
+  if (config.framesInData >= 0 && frame >= config.framesInData) return -1;
   storeFrame(frame + 1);
   if (config.undeliverable.count(frame)) return 0;
   int32_t size = config.bigFrames.count(frame) ? config.keyFrameSizeLimit + 1 : config.frameBytes;
