@@ -122,7 +122,8 @@ void waveOutCompletion(plat::HWAVEOUT device, uint32_t message, uintptr_t, uintp
     }
   }
   if (plat::HANDLE event = audio.eventNextFrame.load(kAcquire)) plat::SetEvent(event);
-  audio.lastPlayedPosition.store(static_cast<int32_t>(position), kRelease);
+  // Likewise the played position (the item's position, for audio only).
+  if (!flag(audio.seekInProgress)) audio.lastPlayedPosition.store(static_cast<int32_t>(position), kRelease);
   plat::waveOutUnprepareHeader(device, header, sizeof *header);
   if (audio.queuedBlocks.fetch_sub(1, kAcqRel) - 1 == kQueueLimit) {
     if (plat::HANDLE event = audio.eventAudio.load(kAcquire)) plat::SetEvent(event);

@@ -72,10 +72,33 @@ void resetDevice() { withDevice([](plat::HWAVEOUT d) { plat::waveOutReset(d); })
 void pauseDevice() { withDevice([](plat::HWAVEOUT d) { plat::waveOutPause(d); }); }
 void restartDevice() { withDevice([](plat::HWAVEOUT d) { plat::waveOutRestart(d); }); }
 
+namespace {
+
+// An audio-only item whose sound plays: the position is what the device has
+// played, not what the decoder has read (that runs ahead by the whole
+// queue). The last block the device handed back carries the stream bytes
+// decoded up to it since the last seek (or the start), which began
+// audioSpanBytes before the end.
+bool playedPercent(const MediaInfo* info, double* percent) {
+  if (info->frameCount != 0 || info->audioBytes <= 0) return false;
+  if (audio.device.load(kAcquire) == nullptr || audio.decoderBitrate.load(kAcquire) <= 0) return false;
+  int64_t span = audio.audioSpanBytes.load(kAcquire);
+  if (span <= 0 || span > info->audioBytes) return false;
+  int64_t played = info->audioBytes - span + audio.lastPlayedPosition.load(kAcquire);
+  if (played > info->audioBytes) played = info->audioBytes;
+  *percent = static_cast<double>(played) * 100.0 / static_cast<double>(info->audioBytes);
+  return true;
+}
+
+}  // namespace
+
 double positionPercent() {
   // Unlocked, as the reader contract allows: readers keep their position
   // whole, and Open and Close run on the window thread like every caller.
-  if (!openInfo() || !media::readerOps.GetPositionPercent) return 0.0;
+  MediaInfo* info = openInfo();
+  if (!info || !media::readerOps.GetPositionPercent) return 0.0;
+  double percent = 0.0;
+  if (playedPercent(info, &percent)) return percent;
   return media::readerOps.GetPositionPercent();
 }
 

@@ -199,6 +199,8 @@ void seekTo(int32_t position, bool byChapter, bool byFrame) {
       left = byChapter ? ops.SeekChapter(position) : ops.Seek(position, byFrame ? 1 : 0);
     }
     audio.audioSpanBytes.store(static_cast<int64_t>(left), kRelease);
+    // Nothing of the new position has been played yet.
+    audio.lastPlayedPosition.store(0, kRelease);
     c.dueFrame.store(-99, kRelease);
     // The frames left are spread over the time they take from now on. A
     // reader that seeks while playing gets no resume to do this, and its loop

@@ -5,6 +5,7 @@
 #include "tests/engine/harness.h"
 
 #include "codecs/binding.h"
+#include "media/reader.h"
 #include "tests/engine/fake_decoder.h"
 
 namespace enginetest {
@@ -158,6 +159,30 @@ TEST_F(Audio, AudioOnlyItemPlaysToItsEnd) {
   EXPECT_EQ(playback.endReached.load(), 1);
   EXPECT_EQ(audio.bytesWritten.load(), 10 * kSecondOfPcm - 8192);
   EXPECT_EQ(fakevideo::presentedCount(), 0);
+}
+
+// The position of an audio-only item (time display, seek bar, seek keys) is
+// the sound the device has played, not the input the decoder has read: that
+// runs ahead by the whole queue.
+TEST_F(Audio, AudioOnlyPositionIsWhatTheDevicePlayed) {
+  testreader::Config c = withSound(fakedecoder::kTag, 60);
+  c.frameCount = 0;
+  c.width = c.height = 0;
+  useNullAudio(false);
+  openItem(c, /*startPaused=*/true);
+  ASSERT_TRUE(pumpUntil([] { return audio.queuedBlocks.load() > 50; }));
+  // A paused device has played nothing, though the queue is full.
+  EXPECT_GT(media::readerOps.GetPositionPercent(), 1.0);
+  EXPECT_EQ(engine::positionPercent(), 0.0);
+  // A seek lands at its target, whatever the old queue held.
+  engine::seekTo(50, false, false);
+  EXPECT_DOUBLE_EQ(engine::positionPercent(), 50.0);
+  engine::togglePause();
+  ASSERT_TRUE(pumpUntil([] { return audio.lastPlayedPosition.load() > 0; }));
+  double played = engine::positionPercent();
+  EXPECT_GT(played, 50.0);
+  EXPECT_LT(played, media::readerOps.GetPositionPercent());
+  stopAndSettle();
 }
 
 TEST_F(Audio, DecoderWithoutItsExportsPlaysTheItemSilently) {

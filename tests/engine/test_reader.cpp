@@ -109,8 +109,11 @@ int32_t SyncAudioToVideo() {
   return audioLeftAtFrame(loadFrame(), 0.0);
 }
 
+// Audio only: the share of the audio read so far, as a file reader counts it.
 double GetPositionPercent() {
-  return media.frameCount > 0 ? loadFrame() * 100.0 / media.frameCount : 0.0;
+  if (media.frameCount > 0) return loadFrame() * 100.0 / media.frameCount;
+  std::lock_guard<std::mutex> hold(lock);
+  return media.audioBytes > 0 ? audioPosition * 100.0 / media.audioBytes : 0.0;
 }
 
 int32_t Close() {
