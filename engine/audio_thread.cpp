@@ -330,6 +330,11 @@ plat::DWORD audioThreadMain(void* parameter) {
       finish(*run, false);
     } else {
       buildFormat(*run);
+      // A sound-only file's reader sees the whole file and states its real
+      // average rate; the decoder sees only the stream's start and gives the
+      // rate its header names, which for a variable rate can be far off. The
+      // running time and the position are reckoned from the average.
+      if (!run->hasVideo && run->bitrate > 0 && info->audioBitrate > 0) run->bitrate = info->audioBitrate;
       audio.decoderBitrate.store(run->bitrate, kRelease);
       int64_t span = info->audioBytes;
       if (run->bitrate == 0 && run->hasVideo) {

@@ -185,6 +185,25 @@ TEST_F(Audio, AudioOnlyPositionIsWhatTheDevicePlayed) {
   stopAndSettle();
 }
 
+// Sound only, the rate the running time is reckoned from is the reader's
+// average over the whole file; with a picture it stays the decoder's.
+TEST_F(Audio, SoundOnlyItemTakesTheReadersAverageRate) {
+  for (bool withVideo : {false, true}) {
+    SCOPED_TRACE(withVideo ? "with video" : "sound only");
+    testreader::Config c = withSound(fakedecoder::kTag);
+    c.audioBitrate = 96000;
+    if (!withVideo) {
+      c.frameCount = 0;
+      c.width = c.height = 0;
+    }
+    useNullAudio(false);
+    openItem(c);
+    ASSERT_TRUE(pumpUntil([] { return audio.device.load() != nullptr; }));
+    EXPECT_EQ(audio.decoderBitrate.load(), withVideo ? 128000 : 96000);
+    stopAndSettle();
+  }
+}
+
 TEST_F(Audio, DecoderWithoutItsExportsPlaysTheItemSilently) {
   settings.audioOn = 1;
   plat::clock::setScale(20);
