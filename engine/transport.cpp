@@ -298,6 +298,14 @@ void changeVideoOption(plat::HWND, uint8_t* option) {
     if (ui().LayOutPicture) ui().LayOutPicture();
     video::chooseConverter(-1);
     togglePause();
+    // The pause may have painted the skin (its bars came back over a full
+    // screen picture) with the Play button paused and the option not yet
+    // flipped: with the skin in view, the Play button shows the playing look
+    // again and the controls are drawn in the state they are in now.
+    if (!fullScreenVideo()) {
+      drawPushed(SkinButton::PlayButton);
+      if (ui().Repaint) ui().Repaint(true);
+    }
   }
 }
 
