@@ -106,6 +106,13 @@ void submitBlock(AudioBlock* block, int32_t length, int32_t position, plat::HAND
   audio.bytesWritten.fetch_add(length, kRelaxed);
 }
 
+void resetUnplayed(plat::HWAVEOUT device) {
+  // The device hands every block back before the reset returns.
+  setFlag(audio.resetting, true);
+  plat::waveOutReset(device);
+  setFlag(audio.resetting, false);
+}
+
 void waveOutCompletion(plat::HWAVEOUT device, uint32_t message, uintptr_t, uintptr_t param1,
                        uintptr_t) {
   if (message != plat::WOM_DONE) return;
@@ -124,6 +131,7 @@ void waveOutCompletion(plat::HWAVEOUT device, uint32_t message, uintptr_t, uintp
   if (plat::HANDLE event = audio.eventNextFrame.load(kAcquire)) plat::SetEvent(event);
   // Likewise the played position (the item's position, for audio only).
   if (!flag(audio.seekInProgress)) audio.lastPlayedPosition.store(static_cast<int32_t>(position), kRelease);
+  if (!flag(audio.resetting)) audio.bytesPlayed.fetch_add(header->dwBufferLength, kRelaxed);
   plat::waveOutUnprepareHeader(device, header, sizeof *header);
   if (audio.queuedBlocks.fetch_sub(1, kAcqRel) - 1 == kQueueLimit) {
     if (plat::HANDLE event = audio.eventAudio.load(kAcquire)) plat::SetEvent(event);
@@ -257,7 +265,7 @@ void decodeLoop(AudioRun& run) {
 void closeDevice(AudioRun& run) {
   plat::waveOutRestart(run.device);
   if (flag(playback.stopRequested)) {
-    plat::waveOutReset(run.device);
+    resetUnplayed(run.device);
   } else {
     // Every block of a drain carries the same position (the decoder's input
     // count does not move while it drains), so the last position coming
@@ -265,7 +273,7 @@ void closeDevice(AudioRun& run) {
     while (audio.queuedBlocks.load(kAcquire) > 0) {
       // A stop during the play-out: what is left is dropped.
       if (flag(playback.stopRequested)) {
-        plat::waveOutReset(run.device);
+        resetUnplayed(run.device);
         break;
       }
       plat::Sleep(10);
@@ -304,6 +312,7 @@ plat::DWORD audioThreadMain(void* parameter) {
   audio.lastQueuedPosition.store(0, kRelease);
   audio.lastPlayedPosition.store(0, kRelease);
   audio.bytesWritten.store(0, kRelease);
+  audio.bytesPlayed.store(0, kRelease);
   audio.sampleRate.store(0, kRelease);
   audio.channels.store(0, kRelease);
   openRunEvents(*run);

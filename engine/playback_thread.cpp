@@ -147,6 +147,7 @@ bool startClock(MediaInfo* info, const Events& events) {
                              kRelease);
   setFlag(playback.endReached, false);
   setFlag(playback.videoEnded, false);
+  setFlag(playback.stopAsked, false);
   bool withAudio = false;
   if (flag(playback.withSound) && info->audioBytes > 0) {
     plat::ResetEvent(events.nextFrame);
@@ -192,6 +193,15 @@ void stepPlaylist() {
   }
 }
 
+// What ended the item, for the host log. Next and Previous stop the item
+// with endReached set, so the playlist steps as at an end.
+const char* endHow() {
+  if (!flag(playback.stopAsked)) return flag(playback.endReached) ? "played to its end" : "stopped";
+  if (!flag(playback.endReached)) return "stopped";
+  int32_t step = ui().stepOnEnd ? ui().stepOnEnd() : 1;
+  return step < 0 ? "stopped for the previous item" : "stopped for the next item";
+}
+
 }  // namespace
 
 plat::DWORD playbackThreadMain(void* parameter) {
@@ -224,8 +234,8 @@ plat::DWORD playbackThreadMain(void* parameter) {
     }
   }
   if (withAudio) plat::WaitForSingleObject(events.audioStopped, plat::INFINITE);
-  logItemEnded(flag(playback.endReached), playback.framesPresented.load(kAcquire),
-               c.droppedFrames.load(kAcquire), info->frameCount, audio.bytesWritten.load(kAcquire));
+  logItemEnded(endHow(), playback.framesPresented.load(kAcquire), c.droppedFrames.load(kAcquire),
+               info->frameCount, audio.bytesPlayed.load(kAcquire));
   if (flag(playback.endReached)) stepPlaylist();
   plat::ResetEvent(events.audioStopped);
 

@@ -68,7 +68,7 @@ void withDevice(void (*operation)(plat::HWAVEOUT device)) {
   if (device) operation(device);
 }
 
-void resetDevice() { withDevice([](plat::HWAVEOUT d) { plat::waveOutReset(d); }); }
+void resetDevice() { withDevice(resetUnplayed); }
 void pauseDevice() { withDevice([](plat::HWAVEOUT d) { plat::waveOutPause(d); }); }
 void restartDevice() { withDevice([](plat::HWAVEOUT d) { plat::waveOutRestart(d); }); }
 

@@ -153,6 +153,7 @@ void stopPlayback() {
   // Cleared before the stop is asked for: a thread that ends at once must
   // find its "eventStopped" kept, not reset after it was set.
   plat::ResetEvent(events.stopped);
+  setFlag(playback.stopAsked, true);
   setFlag(playback.stopRequested, true);
   if (itemHasAudio()) {
     // A paused device would never return the blocks the audio thread waits

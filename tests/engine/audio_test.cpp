@@ -6,6 +6,10 @@
 
 #include "codecs/binding.h"
 #include "media/reader.h"
+#include "platform/host/host_internal.h"
+
+#include <fstream>
+#include <iterator>
 #include "tests/engine/fake_decoder.h"
 
 namespace enginetest {
@@ -202,6 +206,29 @@ TEST_F(Audio, SoundOnlyItemTakesTheReadersAverageRate) {
     EXPECT_EQ(audio.decoderBitrate.load(), withVideo ? 128000 : 96000);
     stopAndSettle();
   }
+}
+
+// Next stops the item with endReached set (so the playlist steps): the host
+// log says so rather than calling it an end, and counts the sound the device
+// played, not the queue the stop dropped.
+TEST_F(Audio, HostLogTellsANextFromAnEndAndCountsThePlayedSound) {
+  const std::string logPath = (tempDir / "host.log").string();
+  plat::host::setLogFile(logPath);
+  useNullAudio(false);
+  openItem(withSound(fakedecoder::kTag));
+  ASSERT_TRUE(pumpUntil([] { return audio.bytesPlayed.load() > 0 && audio.queuedBlocks.load() > 10; }));
+  ui().stepOnEnd = 1;
+  playback.endReached = 1;
+  engine::stopOrStart(window);
+  ASSERT_TRUE(waitForEnd());
+  plat::host::setLogFile("");
+  EXPECT_GT(audio.bytesWritten.load(), audio.bytesPlayed.load());
+  std::ifstream in(logPath);
+  std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find(": stopped for the next item;"), std::string::npos) << log;
+  EXPECT_NE(log.find("audio bytes played " + std::to_string(audio.bytesPlayed.load()) + "\n"),
+            std::string::npos)
+      << log;
 }
 
 TEST_F(Audio, DecoderWithoutItsExportsPlaysTheItemSilently) {
