@@ -61,6 +61,7 @@ int32_t aviOpen(const char16_t* path, int32_t useCache, int32_t cacheSize, Media
   std::memset(&reader.info, 0, sizeof reader.info);
   reader.videoFound = reader.audioFound = false;
   reader.audioPrefix = AudioPrefix{};
+  reader.videoPrefix.size = 0;
   reader.videoIndexCount = 0;
   reader.droppedOversize = 0;
   // Guard: a path cut to the 200-unit field would open a different file.
@@ -101,14 +102,18 @@ int32_t aviReadVideoFrame(uint8_t* buffer, int32_t mayDrop) {
   }
   const VideoIndexEntry entry = reader.videoIndex[frame];
   store(reader.info.currentFrame, frame + 1);
+  // The stream format goes in front of the frames a decoder can start from.
+  const VideoFormatPrefix& format = reader.videoPrefix;
+  const int32_t prefix = entry.size > 0 && (entry.keyFrame != 0 || frame == 0) ? format.size : 0;
   // Guard: a chunk longer than the compressed-frame buffer is dropped, never
   // copied past its end.
-  if (entry.size > kCompressedFrameBufferSize) {
+  if (entry.size > kCompressedFrameBufferSize - prefix) {
     reader.droppedOversize.fetch_add(1, std::memory_order_relaxed);
     return 0;
   }
-  readAt(entry.position, buffer, entry.size);
-  return entry.size;
+  std::memcpy(buffer, format.chunk, static_cast<size_t>(prefix));
+  readAt(entry.position, buffer + prefix, entry.size);
+  return entry.size + prefix;
 }
 
 int32_t aviReadAudio(uint8_t* buffer, int32_t count) {
