@@ -7,9 +7,9 @@
 // extra bytes configure it.
 //
 // The samples are cut into the decoder's packets by the coding's parser
-// where libavcodec has one (DTS, FLAC), else into blocks of the format's
-// block size (ADPCM, GSM, WMA; a run of whole blocks for A-law, mu-law and
-// float PCM). The format is kept for later sessions, so that a stream
+// where the frames vary (DTS, FLAC), else into blocks of the format's block
+// size (ADPCM, GSM, WMA; a run of whole blocks for A-law, mu-law and float
+// PCM). The format is kept for later sessions, so that a stream
 // resumed or sought without its header still plays with the last format
 // seen.
 #include <algorithm>
@@ -31,6 +31,7 @@ namespace {
 constexpr size_t kHeaderLimit = 1 << 20;  // a header that has not ended by then is not one
 constexpr size_t kWaveFormatBytes = 16;   // tag .. bits per sample
 constexpr size_t kPcmRunBytes = 4096;     // about this much PCM goes to the decoder at once
+constexpr int kMaxHeldFrames = 64;        // more than any parser holds back
 
 // A stream format that libavcodec can decode.
 struct Format {
@@ -85,6 +86,7 @@ class WaveDecoder final : public lvxaudio::Decoder {
     header_.clear();
     ready_ = probed_ = false;
     dataLeft_ = -1;
+    skipFirst_ = 0;
     fed_ = 0;
   }
   void close() override {
@@ -99,10 +101,11 @@ class WaveDecoder final : public lvxaudio::Decoder {
     if (ctx_) {
       avcodec_flush_buffers(ctx_);
       av_parser_close(parser_);
-      parser_ = av_parser_init(format_.codec);
+      if (framesVary()) parser_ = av_parser_init(format_.codec);
     }
     conv_.reset();
     pending_.clear();
+    skipFirst_ = 0;
     dataLeft_ = -1;  // the end of the data is no longer known
     fed_ = 0;
   }
@@ -137,10 +140,11 @@ class WaveDecoder final : public lvxaudio::Decoder {
         lastFormat = format_;
         ready_ = true;
         dataLeft_ = lvxaudio::le32(header_.data() + dataStart - 4);
-        *skipped = static_cast<int32_t>(dataStart - start);
-        const size_t keep = header_.size() - dataStart;
+        // The player hands this input to the first decode call again: the
+        // header bytes in it are passed over there (and counted), so that a
+        // stream shorter than one input still plays.
+        skipFirst_ = dataStart > start ? dataStart - start : 0;
         header_.clear();
-        if (dataStart > start) return keep > 0 ? static_cast<int32_t>(keep) : kAudioAllInputUsed;
       }
     }
     outRate_ = requestedRate > 0 ? requestedRate : format_.rate;
@@ -158,6 +162,21 @@ class WaveDecoder final : public lvxaudio::Decoder {
     }
     if (outRate_ <= 0) outRate_ = format_.rate;
     fed_ += length;
+    const size_t header = std::min(skipFirst_, static_cast<size_t>(length));
+    skipFirst_ = 0;
+    in += header;
+    length -= static_cast<int32_t>(header);
+    // Past the end of the data chunk (the player pads a short stream's first
+    // input with zeros) nothing is sound.
+    bool last = false;
+    if (dataLeft_ >= 0) {
+      length = static_cast<int32_t>(std::min<int64_t>(length, dataLeft_));
+      dataLeft_ -= length;
+      last = dataLeft_ == 0;
+      if (last) dataLeft_ = -2;  // ended: the end is flushed once
+    } else if (dataLeft_ == -2) {
+      return true;
+    }
     if (parser_ != nullptr) {
       const uint8_t* at = in;
       int left = length;
@@ -172,20 +191,22 @@ class WaveDecoder final : public lvxaudio::Decoder {
         if (size > 0) decodePacket(data, size, fed_ - left, queue);
         if (used == 0 && size == 0) break;
       }
-      if (dataLeft_ >= 0) {
-        dataLeft_ -= length;
-        if (dataLeft_ <= 0) flushParser(queue);  // the last frames wait for no successor
-      }
+      if (last) flushParser(queue);  // the last frames wait for no successor
+      if (last) drainDecoder(queue);
       return true;
     }
     pending_.insert(pending_.end(), in, in + length);
     size_t at = 0;
-    while (pending_.size() - at >= packetBytes_) {
-      const int64_t end = fed_ - static_cast<int64_t>(pending_.size() - at - packetBytes_);
-      decodePacket(pending_.data() + at, static_cast<int>(packetBytes_), end, queue);
-      at += packetBytes_;
+    while (pending_.size() - at >= blockBytes_) {
+      // A run of whole blocks (one for block codings), as many as there are.
+      const size_t blocks = (pending_.size() - at) / blockBytes_;
+      const size_t take = std::min(blocks, runBlocks_) * blockBytes_;
+      const int64_t end = fed_ - static_cast<int64_t>(pending_.size() - at - take);
+      decodePacket(pending_.data() + at, static_cast<int>(take), end, queue);
+      at += take;
     }
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(at));
+    if (last) drainDecoder(queue);
     return true;
   }
 
@@ -195,6 +216,13 @@ class WaveDecoder final : public lvxaudio::Decoder {
   }
 
  private:
+  // A coded stream whose block size is no more than one sample frame of
+  // 32-bit samples (DTS and FLAC formats state the size of their PCM) has
+  // frames of varying size, which its parser finds.
+  bool framesVary() const {
+    return av_get_bits_per_sample(format_.codec) == 0 && format_.blockAlign <= 4 * format_.channels;
+  }
+
   bool openCodec() {
     close();
     const AVCodec* codec = avcodec_find_decoder(format_.codec);
@@ -213,23 +241,31 @@ class WaveDecoder final : public lvxaudio::Decoder {
       ctx_->extradata_size = static_cast<int>(format_.extra.size());
     }
     if (avcodec_open2(ctx_, codec, nullptr) < 0) return close(), false;
-    parser_ = av_parser_init(format_.codec);
+    if (framesVary()) parser_ = av_parser_init(format_.codec);
     if (parser_ == nullptr) {
       // Without a parser the stream goes in whole blocks; sample codings in
       // runs of them.
       if (format_.blockAlign <= 0) return close(), false;
-      const size_t block = static_cast<size_t>(format_.blockAlign);
-      packetBytes_ = av_get_bits_per_sample(format_.codec) > 0 ? std::max<size_t>(1, kPcmRunBytes / block) * block
-                                                               : block;
+      blockBytes_ = static_cast<size_t>(format_.blockAlign);
+      runBlocks_ = av_get_bits_per_sample(format_.codec) > 0 ? std::max<size_t>(1, kPcmRunBytes / blockBytes_) : 1;
     }
     return true;
   }
 
   void flushParser(lvxaudio::PcmQueue& queue) {
-    uint8_t* data = nullptr;
-    int size = 0;
-    av_parser_parse2(parser_, ctx_, &data, &size, nullptr, 0, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
-    if (size > 0) decodePacket(data, size, fed_, queue);
+    // Each call hands out one of the frames the parser still holds.
+    for (int frames = 0; frames < kMaxHeldFrames; ++frames) {
+      uint8_t* data = nullptr;
+      int size = 0;
+      av_parser_parse2(parser_, ctx_, &data, &size, nullptr, 0, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+      if (size <= 0) break;
+      decodePacket(data, size, fed_, queue);
+    }
+  }
+
+  // At the end of the data: what the decoder still holds (WMA keeps a frame back).
+  void drainDecoder(lvxaudio::PcmQueue& queue) {
+    if (avcodec_send_packet(ctx_, nullptr) == 0) receiveFrames(fed_, queue);
   }
 
   void decodePacket(const uint8_t* data, int size, int64_t end, lvxaudio::PcmQueue& queue) {
@@ -238,6 +274,10 @@ class WaveDecoder final : public lvxaudio::Decoder {
     packet_->data = padded_.data();
     packet_->size = size;
     if (avcodec_send_packet(ctx_, packet_) < 0) return;  // a broken packet is skipped
+    receiveFrames(end, queue);
+  }
+
+  void receiveFrames(int64_t end, lvxaudio::PcmQueue& queue) {
     while (avcodec_receive_frame(ctx_, frame_) == 0) {
       const int channels = frame_->ch_layout.nb_channels;
       const uint64_t mask = frame_->ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? frame_->ch_layout.u.mask : 0;
@@ -255,13 +295,15 @@ class WaveDecoder final : public lvxaudio::Decoder {
   AVCodecParserContext* parser_ = nullptr;
   AVPacket* packet_ = nullptr;
   AVFrame* frame_ = nullptr;
-  size_t packetBytes_ = 0;
+  size_t blockBytes_ = 0;  // without a parser: the block size, and how many blocks go at once
+  size_t runBlocks_ = 1;
   std::vector<uint8_t> pending_;  // bytes of an unfinished block
   std::vector<uint8_t> padded_;   // a packet with the zero padding libavcodec reads past the end
   lvxaudio::PcmConverter conv_;
   int outRate_ = 0;
   int64_t fed_ = 0;       // bytes since open or restart
-  int64_t dataLeft_ = -1;  // bytes of the data chunk still to come; -1 = unknown
+  int64_t dataLeft_ = -1;  // bytes of the data chunk still to come; -1 = unknown, -2 = all came
+  size_t skipFirst_ = 0;   // header bytes at the start of the next input
 };
 
 }  // namespace

@@ -32,6 +32,7 @@ struct Decoder {
   std::vector<uint8_t> input;  // the frame with the zero padding libavcodec reads past the end
   PictureStore pictures;
   PictureDesc desc{};
+  bool active = false;  // between an open with a usable size and the close
   std::vector<uint8_t> format;  // the stream format the decoder was opened with, if any
 
   void close() {
@@ -92,6 +93,8 @@ struct Decoder {
       size -= static_cast<int32_t>(skip);
       if (size <= 0) return false;
     }
+    // Some decoders open only with the stream format (HuffYUV's tables).
+    if (ctx == nullptr) return false;
     // Mode 0 needs no picture: frames nothing refers to may be skipped. A late
     // frame (mode 1) may skip the loop filter except on key frames.
     ctx->skip_frame = mode == kDecodeOnly ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
@@ -130,8 +133,11 @@ LVX_EXPORT int32_t DecodeInit(int32_t, int32_t flags, PictureDesc* desc, int32_t
   if (flags == kDecodeOpen) {
     av_log_set_level(AV_LOG_QUIET);  // broken frames are expected; there is no log to show
     decoder.format.clear();  // a new stream: its format, if any, comes with its frames
-    if (desc == nullptr || !decoder.open(*desc)) decoder.close();
+    decoder.active = desc != nullptr && desc->width > 0 && desc->height > 0 && desc->width <= kMaxSide &&
+                     desc->height <= kMaxSide;
+    if (!decoder.active || !decoder.open(*desc)) decoder.close();
   } else if (flags == kDecodeClose) {
+    decoder.active = false;
     decoder.close();
   }
   return 0;
@@ -142,7 +148,7 @@ LVX_EXPORT int32_t DecodeFrame(const uint8_t* frame, int32_t size, PictureRecord
                                int32_t mode) {
   std::lock_guard guard(decoder.lock);
   // A dropped frame has length 0; an empty packet would start a flush.
-  if (decoder.ctx == nullptr || frame == nullptr || record == nullptr || size <= 0 ||
+  if (!decoder.active || frame == nullptr || record == nullptr || size <= 0 ||
       size > kMaxFrameBytes)
     return 0;
   if (!decoder.decode(frame, size, mode) || mode == kDecodeOnly) return 0;
