@@ -163,11 +163,11 @@ class PcmDecoder final : public lvxaudio::Decoder {
   // 1 = the "data" chunk starts at *dataStart (format_ read); 0 = more
   // bytes needed; -1 = not a header of PCM.
   int findData(size_t* dataStart) {
-    std::vector<uint8_t> block;
-    const int found = lvxaudio::findWaveData(header_, dataStart, &block);
+    lvxaudio::WaveHeader wave;
+    const int found = lvxaudio::findWaveData(header_, dataStart, &wave);
     if (found <= 0) return found;
     Format f;
-    if (!parseFormat(block.data(), block.size(), &f)) return -1;
+    if (wave.packets || !parseFormat(wave.format.data(), wave.format.size(), &f)) return -1;
     format_ = f;
     return 1;
   }

@@ -6,7 +6,9 @@
 // through libavformat's RIFF table; its channels, rate, block size and
 // extra bytes configure it.
 //
-// The samples are cut into the decoder's packets by the coding's parser
+// The audio file reader's streams (see wave_header.h) name their coding and
+// come as packets; otherwise the samples are cut into the decoder's packets
+// by the coding's parser
 // where the frames vary (DTS, FLAC), else into blocks of the format's block
 // size (ADPCM, GSM, WMA; a run of whole blocks for A-law, mu-law and float
 // PCM). The format is kept for later sessions, so that a stream
@@ -24,6 +26,7 @@ extern "C" {
 
 #include "codecs/audio_plugin/audio_plugin.h"
 #include "codecs/audio_plugin/pcm_convert.h"
+#include "codecs/audio_plugin/tag_text.h"
 #include "plugins/avcodec-audio/wave_header.h"
 
 namespace {
@@ -32,6 +35,8 @@ constexpr size_t kHeaderLimit = 1 << 20;  // a header that has not ended by then
 constexpr size_t kWaveFormatBytes = 16;   // tag .. bits per sample
 constexpr size_t kPcmRunBytes = 4096;     // about this much PCM goes to the decoder at once
 constexpr int kMaxHeldFrames = 64;        // more than any parser holds back
+constexpr size_t kPacketHeader = 12;      // a packet's length and its samples to drop, in front of it
+constexpr size_t kMaxPacket = 1 << 20;    // no packet is larger
 
 // A stream format that libavcodec can decode.
 struct Format {
@@ -42,14 +47,27 @@ struct Format {
   int blockAlign = 0;
   int bits = 0;
   std::vector<uint8_t> extra;  // the format's extra bytes: the decoder's configuration
+  bool packets = false;        // the samples come as length-prefixed packets
   bool valid() const { return codec != AV_CODEC_ID_NONE; }
 };
 
-bool parseFormat(const std::vector<uint8_t>& b, Format* out) {
-  if (b.size() < kWaveFormatBytes) return false;
+// The coding: named by libavcodec's name where the header has one, else by
+// the wave format tag through libavformat's RIFF table.
+AVCodecID codingOf(const lvxaudio::WaveHeader& h) {
+  if (!h.codec.empty()) {
+    const AVCodecDescriptor* d = avcodec_descriptor_get_by_name(h.codec.c_str());
+    return d != nullptr && d->type == AVMEDIA_TYPE_AUDIO ? d->id : AV_CODEC_ID_NONE;
+  }
   const AVCodecTag* const tables[] = {avformat_get_riff_audio_tags(), nullptr};
+  return av_codec_get_id(tables, lvxaudio::le16(h.format.data()));
+}
+
+bool parseFormat(const lvxaudio::WaveHeader& h, Format* out) {
+  const std::vector<uint8_t>& b = h.format;
+  if (b.size() < kWaveFormatBytes) return false;
   Format f;
-  f.codec = av_codec_get_id(tables, lvxaudio::le16(b.data()));
+  f.codec = codingOf(h);
+  f.packets = h.packets;
   f.channels = lvxaudio::le16(b.data() + 2);
   f.rate = static_cast<int>(lvxaudio::le32(b.data() + 4));
   f.byteRate = lvxaudio::le32(b.data() + 8);
@@ -87,6 +105,7 @@ class WaveDecoder final : public lvxaudio::Decoder {
     ready_ = probed_ = false;
     dataLeft_ = -1;
     skipFirst_ = 0;
+    lost_ = false;
     fed_ = 0;
   }
   void close() override {
@@ -100,27 +119,30 @@ class WaveDecoder final : public lvxaudio::Decoder {
     // The parser holds bytes of the old place: a fresh one.
     if (ctx_) {
       avcodec_flush_buffers(ctx_);
-      av_parser_close(parser_);
-      if (framesVary()) parser_ = av_parser_init(format_.codec);
+      if (parser_ != nullptr) {
+        av_parser_close(parser_);
+        parser_ = av_parser_init(format_.codec);
+      }
     }
     conv_.reset();
     pending_.clear();
     skipFirst_ = 0;
+    lost_ = false;
     dataLeft_ = -1;  // the end of the data is no longer known
     fed_ = 0;
   }
 
   int32_t probe(const uint8_t* in, int32_t length, int32_t requestedRate, lvxaudio::Header* header,
-                const lvxaudio::TagOut&, int32_t* skipped) override {
+                const lvxaudio::TagOut& tags, int32_t* skipped) override {
     const bool first = !probed_;
     probed_ = true;
     if (!ready_) {
       const size_t start = header_.size();
       header_.insert(header_.end(), in, in + length);
       size_t dataStart = 0;
-      std::vector<uint8_t> block;
-      int found = lvxaudio::findWaveData(header_, &dataStart, &block);
-      if (found > 0 && !parseFormat(block, &format_)) found = -1;
+      lvxaudio::WaveHeader wave;
+      int found = lvxaudio::findWaveData(header_, &dataStart, &wave);
+      if (found > 0 && !parseFormat(wave, &format_)) found = -1;
       if (found < 0 && first && lastFormat.valid()) {
         // No header in front: the samples go on in the last format seen.
         format_ = lastFormat;
@@ -139,7 +161,13 @@ class WaveDecoder final : public lvxaudio::Decoder {
         }
         lastFormat = format_;
         ready_ = true;
-        dataLeft_ = lvxaudio::le32(header_.data() + dataStart - 4);
+        dataLeft_ = wave.dataBytes;
+        lvxaudio::writeTag(tags.title, lvxaudio::decodeText(reinterpret_cast<const uint8_t*>(wave.title.data()),
+                                                            wave.title.size(), lvxaudio::TextEncoding::Utf8));
+        lvxaudio::writeTag(tags.artist, lvxaudio::decodeText(reinterpret_cast<const uint8_t*>(wave.artist.data()),
+                                                             wave.artist.size(), lvxaudio::TextEncoding::Utf8));
+        lvxaudio::writeTag(tags.album, lvxaudio::decodeText(reinterpret_cast<const uint8_t*>(wave.album.data()),
+                                                            wave.album.size(), lvxaudio::TextEncoding::Utf8));
         // The player hands this input to the first decode call again: the
         // header bytes in it are passed over there (and counted), so that a
         // stream shorter than one input still plays.
@@ -177,6 +205,7 @@ class WaveDecoder final : public lvxaudio::Decoder {
     } else if (dataLeft_ == -2) {
       return true;
     }
+    if (lost_) return true;
     if (parser_ != nullptr) {
       const uint8_t* at = in;
       int left = length;
@@ -197,7 +226,29 @@ class WaveDecoder final : public lvxaudio::Decoder {
     }
     pending_.insert(pending_.end(), in, in + length);
     size_t at = 0;
-    while (pending_.size() - at >= blockBytes_) {
+    while (format_.packets && pending_.size() - at >= kPacketHeader) {
+      const uint8_t* head = pending_.data() + at;
+      const size_t size = lvxaudio::le32(head);
+      if (size == 0) {
+        // The end of the track (the stream may go on with nothing after it).
+        drainDecoder(queue);
+        pending_.clear();
+        lost_ = true;
+        return true;
+      }
+      if (size > kMaxPacket) {
+        // Not a packet length: the stream is lost until the next seek.
+        lost_ = true;
+        pending_.clear();
+        return true;
+      }
+      if (pending_.size() - at - kPacketHeader < size) break;
+      const int64_t end = fed_ - static_cast<int64_t>(pending_.size() - at - kPacketHeader - size);
+      decodePacket(pending_.data() + at + kPacketHeader, static_cast<int>(size), end, queue,
+                   lvxaudio::le32(head + 4), lvxaudio::le32(head + 8));
+      at += kPacketHeader + size;
+    }
+    while (!format_.packets && pending_.size() - at >= blockBytes_) {
       // A run of whole blocks (one for block codings), as many as there are.
       const size_t blocks = (pending_.size() - at) / blockBytes_;
       const size_t take = std::min(blocks, runBlocks_) * blockBytes_;
@@ -241,6 +292,7 @@ class WaveDecoder final : public lvxaudio::Decoder {
       ctx_->extradata_size = static_cast<int>(format_.extra.size());
     }
     if (avcodec_open2(ctx_, codec, nullptr) < 0) return close(), false;
+    if (format_.packets) return true;  // the packets are the decoder's
     if (framesVary()) parser_ = av_parser_init(format_.codec);
     if (parser_ == nullptr) {
       // Without a parser the stream goes in whole blocks; sample codings in
@@ -268,12 +320,26 @@ class WaveDecoder final : public lvxaudio::Decoder {
     if (avcodec_send_packet(ctx_, nullptr) == 0) receiveFrames(fed_, queue);
   }
 
-  void decodePacket(const uint8_t* data, int size, int64_t end, lvxaudio::PcmQueue& queue) {
+  // skipStart, skipEnd: samples the decoder drops at the packet's start and end.
+  void decodePacket(const uint8_t* data, int size, int64_t end, lvxaudio::PcmQueue& queue, uint32_t skipStart = 0,
+                    uint32_t skipEnd = 0) {
     padded_.assign(data, data + size);
     padded_.resize(static_cast<size_t>(size) + AV_INPUT_BUFFER_PADDING_SIZE, 0);
     packet_->data = padded_.data();
     packet_->size = size;
-    if (avcodec_send_packet(ctx_, packet_) < 0) return;  // a broken packet is skipped
+    if (skipStart != 0 || skipEnd != 0) {
+      uint8_t* side = av_packet_new_side_data(packet_, AV_PKT_DATA_SKIP_SAMPLES, 10);
+      if (side != nullptr) {
+        std::memset(side, 0, 10);
+        for (int b = 0; b < 4; ++b) {
+          side[b] = static_cast<uint8_t>(skipStart >> (8 * b));
+          side[4 + b] = static_cast<uint8_t>(skipEnd >> (8 * b));
+        }
+      }
+    }
+    const int sent = avcodec_send_packet(ctx_, packet_);
+    av_packet_free_side_data(packet_);
+    if (sent < 0) return;  // a broken packet is skipped
     receiveFrames(end, queue);
   }
 
@@ -304,6 +370,7 @@ class WaveDecoder final : public lvxaudio::Decoder {
   int64_t fed_ = 0;       // bytes since open or restart
   int64_t dataLeft_ = -1;  // bytes of the data chunk still to come; -1 = unknown, -2 = all came
   size_t skipFirst_ = 0;   // header bytes at the start of the next input
+  bool lost_ = false;      // a packet length made no sense: nothing until a seek
 };
 
 }  // namespace
