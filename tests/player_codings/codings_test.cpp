@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "codecs/binding.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "tests/engine/harness.h"
@@ -110,6 +111,22 @@ std::vector<std::vector<Planes>> referencePictures(const std::string& path, int*
   return out;
 }
 
+// The video stream's packets in file order.
+std::vector<std::vector<uint8_t>> videoPackets(const std::string& path) {
+  std::vector<std::vector<uint8_t>> out;
+  AVFormatContext* fmt = nullptr;
+  if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return out;
+  const int index = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  AVPacket* pkt = av_packet_alloc();
+  while (index >= 0 && av_read_frame(fmt, pkt) == 0) {
+    if (pkt->stream_index == index) out.emplace_back(pkt->data, pkt->data + pkt->size);
+    av_packet_unref(pkt);
+  }
+  av_packet_free(&pkt);
+  avformat_close_input(&fmt);
+  return out;
+}
+
 // Writes `fourCC` over the video stream's FourCC, in its stream header and
 // its bitmap header.
 std::vector<uint8_t> withFourCC(std::vector<uint8_t> avi, const char* fourCC) {
@@ -138,24 +155,29 @@ class Codings : public enginetest::EngineTest {
     return out;
   }
   // Plays the file to its end; its sound, or nothing for a silent item.
-  std::vector<uint8_t> play(const std::string& path, bool untimed) {
+  // Every message box is a failure unless it is `allowed` (caption: text).
+  std::vector<uint8_t> play(const std::string& path, bool untimed, const std::string& allowed = "") {
     const std::string wav = path + ".played.wav";
     usePcmAudio(wav, untimed);
+    boxes.clear();
     openPath(plat::fromUtf8(path));
     const bool ended = waitForEnd(30000);
     EXPECT_TRUE(ended) << path << " did not play to its end";
-    for (const plat::MessageBoxCall& b : boxes.calls())
-      ADD_FAILURE() << "message box " << plat::toUtf8(b.caption) << ": " << plat::toUtf8(b.text);
+    shown.clear();
+    for (const plat::MessageBoxCall& b : boxes.calls()) shown.push_back(plat::toUtf8(b.caption) + ": " + plat::toUtf8(b.text));
+    for (const std::string& box : shown)
+      if (box != allowed) ADD_FAILURE() << "message box " << box;
     stopAndSettle();
     return wavData(wav);
   }
+  std::vector<std::string> shown;  // the message boxes of the last play
   // Plays a video file and checks every picture against the reference.
-  void expectPictures(const std::string& path) {
+  void expectPictures(const std::string& path, const std::string& allowed = "") {
     int width = 0, height = 0;
     const auto expected = referencePictures(path, &width, &height);
     ASSERT_GE(expected.size(), 8u);
     capture::reset();
-    play(path, false);
+    play(path, false, allowed);
     const std::vector<capture::Picture> got = capture::pictures();
     ASSERT_FALSE(got.empty()) << "no picture was handed over";
     int32_t last = -1;
@@ -170,6 +192,7 @@ class Codings : public enginetest::EngineTest {
 };
 
 const std::string kPicture = "-f lavfi -i testsrc=size=64x48:rate=25:duration=1 -an ";
+const std::string kShortPicture = "-f lavfi -i testsrc=size=64x48:rate=25:duration=0.4 -an ";
 
 struct VideoClip {
   const char* name;
@@ -220,7 +243,7 @@ TEST_F(Codings, PatchedFourCCAliasesChooseTheirPlugin) {
       {"msvideo1", "-c:v msvideo1 -pix_fmt rgb555le", {"CRAM", "WHAM"}},
   };
   for (const Alias& a : aliases) {
-    const std::string source = make(std::string(a.source) + ".avi", kPicture + a.args);
+    const std::string source = make(std::string(a.source) + ".avi", kShortPicture + a.args);
     const std::vector<uint8_t> bytes = readFile(source);
     for (const char* fourCC : a.fourCCs) {
       SCOPED_TRACE(fourCC);
@@ -276,6 +299,75 @@ TEST_F(Codings, EverySoundCodingPlaysFfmpegsDecode) {
     }
     EXPECT_LE(worst, 1);
   }
+}
+
+// DV pictures (720 x 576 or 720 x 480, 4:2:0 or 4:1:1, 120 000 bytes and
+// more a frame) are larger than the player plays and its frame buffer
+// holds; their plug-in, bound for the FourCC, decodes them all the same.
+TEST_F(Codings, DvDecodesThroughItsPluginBoundForTheFourCC) {
+  for (const char* args : {"-s 720x480 -r 30000/1001 -pix_fmt yuv411p", "-s 720x576 -r 25 -pix_fmt yuv420p"}) {
+    SCOPED_TRACE(args);
+    const std::string path = make("dv.avi", "-f lavfi -i testsrc=duration=0.2 -c:v dvvideo " + std::string(args));
+    int width = 0, height = 0;
+    const auto expected = referencePictures(path, &width, &height);
+    const auto packets = videoPackets(path);
+    ASSERT_EQ(packets.size(), expected.size());
+    ASSERT_GE(packets.size(), 4u);
+    MediaInfo info;
+    std::memset(&info, 0, sizeof info);
+    std::memcpy(info.videoFourCC, "dvsd", 4);
+    info.frameCount = static_cast<int32_t>(packets.size());
+    info.width = width;
+    info.height = height;
+    ASSERT_EQ(codecs::bindDecoders(info, nullptr), 0);
+    ASSERT_NE(codecs::decoders.videoDecoder, nullptr);
+    PictureDesc desc{width, height, 0, 5, 0};
+    codecs::decoders.decodeInit(0, kDecodeOpen, &desc, 0);
+    for (size_t i = 0; i < packets.size(); ++i) {
+      PictureRecord r{};
+      ASSERT_NE(codecs::decoders.decodeFrame(packets[i].data(), int32_t(packets[i].size()), &r, kDecodeShow), 0);
+      auto plane = [&](int word) { return reinterpret_cast<const uint8_t*>(r.word[word]); };
+      const Planes got = capture::copyPlanes(plane(kLuma), int(r.word[kLumaStride]), plane(kCb), plane(kCr),
+                                             int(r.word[kChromaStride]), width, height);
+      ASSERT_FALSE(expected[i].empty());
+      ASSERT_TRUE(got == expected[i].back()) << "frame " << i;
+    }
+    codecs::decoders.decodeInit(0, kDecodeClose, nullptr, 0);
+    codecs::releaseDecoders();
+  }
+}
+
+// A coding that is still unknown keeps the player's messages, and the other
+// stream plays: a FourCC and a format tag that nothing is registered for.
+TEST_F(Codings, AnUnknownCodingKeepsItsMessageAndTheOtherStreamPlays) {
+  const std::string both = make("both.avi", "-f lavfi -i testsrc=size=64x48:rate=25:duration=1 "
+                                            "-f lavfi -i sine=duration=1:sample_rate=22050 -c:v mpeg4 -vtag XVID "
+                                            "-bf 0 -c:a adpcm_ms -ac 1");
+  const std::vector<uint8_t> bytes = readFile(both);
+  // The video under an unknown FourCC: its message, and all of the sound.
+  const std::string noVideo = tempDir.string() + "/unknown-video.avi";
+  writeFile(noVideo, withFourCC(bytes, "ZQX9"));
+  capture::reset();
+  const std::vector<uint8_t> sound =
+      play(noVideo, true, "Video Error: This file contains an incompatible video format 1");
+  EXPECT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(capture::pictures().empty());
+  EXPECT_GT(sound.size(), 20000u);
+  // The sound under an unknown tag: its message, and the pictures.
+  std::vector<uint8_t> unknownTag = bytes;
+  for (size_t at = 0; at + 28 <= unknownTag.size(); ++at) {
+    if (std::memcmp(&unknownTag[at], "strh", 4) == 0 && std::memcmp(&unknownTag[at + 8], "auds", 4) == 0) {
+      const size_t strf = at + 8 + (size_t(unknownTag[at + 4]) | size_t(unknownTag[at + 5]) << 8);
+      ASSERT_EQ(std::memcmp(&unknownTag[strf], "strf", 4), 0);
+      unknownTag[strf + 8] = 0x51;  // tag 0x7151
+      unknownTag[strf + 9] = 0x71;
+      break;
+    }
+  }
+  const std::string noSound = tempDir.string() + "/unknown-sound.avi";
+  writeFile(noSound, unknownTag);
+  expectPictures(noSound, "Audio Error: This file contains an incompatible audio format");
+  EXPECT_EQ(shown.size(), 1u);
 }
 
 }  // namespace
