@@ -70,4 +70,16 @@ struct FolderEntry {
 // and "..". Returns nothing when the folder cannot be enumerated.
 std::optional<std::vector<FolderEntry>> listFolder(WView devicePath);
 
+// What makes a folder the same folder whatever path reaches it (device and
+// inode of its target), so a walk can tell a symbolic-link loop. Nothing when
+// the folder cannot be reached.
+struct FolderIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator<(const FolderIdentity& o) const {
+    return device != o.device ? device < o.device : inode < o.inode;
+  }
+};
+std::optional<FolderIdentity> folderIdentity(WView devicePath);
+
 }  // namespace plat

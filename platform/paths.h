@@ -18,3 +18,22 @@ std::string runtimeDir();
 std::string programDir();
 
 }  // namespace plat
+
+#include <string_view>
+
+namespace plat {
+
+// The user's own folders, for dialogs that start somewhere useful: the
+// XDG_<KIND>_DIR environment variable, else the line of
+// $XDG_CONFIG_HOME/user-dirs.dirs (or ~/.config/user-dirs.dirs), else
+// ~/Music or ~/Videos when it exists, else the home folder.
+enum class UserFolder { Home, Music, Videos };
+std::string userFolder(UserFolder kind);
+
+// The folder a user-dirs.dirs text gives for a key ("XDG_MUSIC_DIR"), with
+// "$HOME" at its start replaced by `home`; "" when the text has no usable
+// line for it (only "$HOME/..." and absolute paths are, as xdg-user-dirs
+// writes them).
+std::string parseUserDirs(std::string_view text, std::string_view key, const std::string& home);
+
+}  // namespace plat

@@ -47,6 +47,12 @@ long RegQueryValueEx(HKEY key, const char16_t* name, DWORD* reserved, DWORD* typ
 long RegSetValueEx(HKEY key, const char16_t* name, DWORD reserved, DWORD type, const void* data,
                    DWORD size);
 long RegDeleteValue(HKEY key, const char16_t* name);
+constexpr long ERROR_NO_MORE_ITEMS = 259;
+// The name of the key's value number `index` (in the store's sorted order)
+// into name (capacity *nameChars units, terminator included; *nameChars
+// receives the length), and its type. ERROR_NO_MORE_ITEMS past the last one.
+long RegEnumValue(HKEY key, DWORD index, char16_t* name, DWORD* nameChars, DWORD* reserved,
+                  DWORD* type, void* data, DWORD* size);
 long RegCloseKey(HKEY key);
 
 namespace registry {

@@ -39,6 +39,14 @@ WString fromAnsi(std::string_view bytes);
 std::string toUtf8(WView text);
 // Strict UTF-8 to UTF-16 (invalid sequences become U+FFFD).
 WString fromUtf8(std::string_view bytes);
+// Host file names: bytes that are not UTF-8 still name a file. fromHostName
+// decodes UTF-8 and keeps every byte of an ill-formed sequence as the lone
+// surrogate U+DC00 + byte; toHostName gives those bytes back, so a name read
+// from a folder opens the same file again. displayName shows such a byte as
+// its Windows-1252 character.
+WString fromHostName(std::string_view bytes);
+std::string toHostName(WView text);
+WString displayName(WView text);
 // True when the bytes are well-formed UTF-8.
 bool isValidUtf8(std::string_view bytes);
 

@@ -60,7 +60,10 @@ const DirectForms& directForms() {
 }
 
 // The cropped even width the dithered forms' column loops run over.
+// The widths the kinds convert: even for the plain and rotated kinds, every
+// column for the zoomed ones.
 int32_t croppedWidth(int32_t width, int32_t limit) { return std::clamp(width, 0, limit) & ~1; }
+int32_t zoomedWidth(int32_t width, int32_t limit) { return std::clamp(width, 0, limit); }
 
 }  // namespace
 
@@ -93,7 +96,7 @@ void ConvertRotatedStrips(LVX_CONVERT_ARGS) {
 
 void ConvertZoomed(LVX_CONVERT_ARGS) {
   if (dither) {
-    ConvertZoomedDithered(LVX_PASS_ARGS, 0, croppedWidth(width, kZoomedMaxWidth), 1);
+    ConvertZoomedDithered(LVX_PASS_ARGS, 0, zoomedWidth(width, kZoomedMaxWidth), 1);
     return;
   }
   directForms().zoomed(LVX_PASS_ARGS);
@@ -101,7 +104,7 @@ void ConvertZoomed(LVX_CONVERT_ARGS) {
 
 void ConvertZoomedRotated(LVX_CONVERT_ARGS) {
   if (dither) {
-    ConvertZoomedRotatedDithered(LVX_PASS_ARGS, croppedWidth(width, kZoomedRotatedMaxWidth) - 1, 0,
+    ConvertZoomedRotatedDithered(LVX_PASS_ARGS, zoomedWidth(width, kZoomedRotatedMaxWidth) - 1, 0,
                                  -1);
     return;
   }

@@ -8,7 +8,8 @@
 //   rowGap, dither, brightness, prevLuma, prevCr, prevCb, compare
 // width and height are the whole picture's; the kind crops it to what fits
 // the screen (centred for the plain and rotated kinds, from the top-left for
-// the zoomed ones). An odd width or height is taken as the even size below.
+// the zoomed ones). The plain and rotated kinds take an odd width or height
+// as the even size below; the zoomed kinds convert every row and column.
 // Output rows are (cropped width, or cropped height for the rotated kinds,
 // plus rowGap) pixels apart; a negative rowGap counts as 0. Nothing outside
 // the rows and columns a kind converts is ever written. A nonzero compare
@@ -19,7 +20,8 @@
 // first column, end column (not visited) and direction (+1 or -1). The kind
 // routines pass (0, width, 1) for plain and zoomed, (width - 1, -1, -1) for
 // the rotated kinds and (width - 1, 0, -1) for zoomed-rotated, width being
-// the cropped even width. Columns outside the picture are never visited.
+// the cropped width (even for plain and rotated). Columns outside the
+// picture are never visited.
 #include <cstdint>
 
 namespace video {

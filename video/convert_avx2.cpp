@@ -305,10 +305,12 @@ __attribute__((target("avx2"))) void zoomedRunsAvx2(const Frame& f, int32_t colu
 __attribute__((target("avx2"))) void zoomedRotatedTilesAvx2(const Frame& f, int32_t rows) {
   const __m256i bias = _mm256_set1_epi16(static_cast<int16_t>(f.brightness - 144));
   const __m256i k128 = _mm256_set1_epi16(128);
+  // Even tile starts, as in the SSE2 form; an odd width's last column on its own.
+  const int32_t even = f.width & ~1;
   for (int32_t y = 0; y < rows; y += 8) {
     if (y > rows - 8) y = rows - 8;
-    for (int32_t x = 0; x < f.width; x += 16) {
-      if (x > f.width - 16) x = f.width - 16;
+    for (int32_t x = 0; x < even; x += 16) {
+      if (x > even - 16) x = even - 16;
       __m256i r[8];
       for (int i = 0; i < 8; ++i) {
         const ptrdiff_t cOff = ((y + i) / 2) * f.cStride + x / 2;
@@ -334,6 +336,7 @@ __attribute__((target("avx2"))) void zoomedRotatedTilesAvx2(const Frame& f, int3
       }
     }
   }
+  if (even < f.width) zoomedRotatedDirectColumn(f, f.width - 1, rows);
 }
 
 }  // namespace
@@ -425,7 +428,7 @@ void ConvertZoomedRotatedDirect_AVX2(LVX_CONVERT_ARGS) {
                  true, &f))
     return;
   const int32_t rows = blocksWithinPitch(f.height, f.pitch);
-  if (f.width < 16 || rows < 8) {
+  if ((f.width & ~1) < 16 || rows < 8) {
     ConvertZoomedRotatedDirect_SSE2(LVX_PASS_ARGS);
     return;
   }

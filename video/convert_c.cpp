@@ -252,21 +252,8 @@ void ConvertZoomedRotatedDirect_C(LVX_CONVERT_ARGS) {
   if (!cropFrame(LVX_CROP_ARGS, Crop::kTopLeft, kZoomedRotatedMaxWidth, kZoomedRotatedMaxHeight,
                  true, &f))
     return;
-  const int32_t b = f.brightness - 144;
   const int32_t rows = blocksWithinPitch(f.height, f.pitch);
-  for (int32_t y = 0; y < rows; ++y) {
-    const uint8_t* y0 = f.y + y * f.yStride;
-    const uint8_t* cr0 = f.cr + (y / 2) * f.cStride;
-    const uint8_t* cb0 = f.cb + (y / 2) * f.cStride;
-    for (int32_t x = f.width - 1; x >= 1; --x) {
-      const uint16_t p = pack(simpleRgb(y0[x] + b, cr0[x / 2], cb0[x / 2]));
-      uint16_t* o = f.out + 2 * (f.width - 1 - x) * f.pitch + 2 * y;
-      o[0] = p;
-      o[1] = p;
-      o[f.pitch] = p;
-      o[f.pitch + 1] = p;
-    }
-  }
+  for (int32_t x = f.width - 1; x >= 1; --x) zoomedRotatedDirectColumn(f, x, rows);
 }
 
 void ConvertZoomedRotatedDithered(LVX_DITHER_ARGS) {

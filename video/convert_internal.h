@@ -28,8 +28,8 @@ struct Frame {
   const uint8_t* prevCb;
   ptrdiff_t yStride;
   ptrdiff_t cStride;
-  int32_t width;   // cropped, even
-  int32_t height;  // cropped, even
+  int32_t width;   // cropped; even for the plain and rotated kinds
+  int32_t height;  // cropped; even for the plain and rotated kinds
   ptrdiff_t pitch;  // output pixels from one row to the next
   int32_t brightness;
   bool compare;
@@ -90,12 +90,19 @@ inline bool cropFrame(const uint8_t* luma, int32_t lumaStride, const uint8_t* cr
     f->prevCb += chromaSkip;
   }
   f->pitch = static_cast<ptrdiff_t>(pitchFromHeight ? h : w) + std::max(rowGap, 0);
-  f->width = w & ~1;
-  f->height = h & ~1;
+  // The plain and rotated kinds (centred crop) work on 2 x 2 blocks and take
+  // an odd size as the even size below; the zoomed kinds (top-left crop)
+  // convert every row and column, so their pictures stay where the layout
+  // put them.
+  const bool pairs = crop == Crop::kCentred;
+  f->width = pairs ? w & ~1 : w;
+  f->height = pairs ? h & ~1 : h;
   // Only the top-left crop leaves rows below the converted area; a centred
-  // crop's converted area may end at the plane's last row.
-  f->lumaRowBelow = crop == Crop::kTopLeft && f->height < height;
-  f->chromaRowBelow = crop == Crop::kTopLeft && f->height < (height & ~1);
+  // crop's converted area may end at the plane's last row. A picture of odd
+  // height has (height + 1) / 2 chroma rows, so a crop of it can have the
+  // chroma row of luma row f->height below it.
+  f->lumaRowBelow = !pairs && f->height < height;
+  f->chromaRowBelow = !pairs && (height + 1) / 2 > f->height / 2;
   f->brightness = std::clamp(brightness, -kBrightnessLimit, kBrightnessLimit);
   f->out = destination;
   return f->width >= 2 && f->height >= 2;
@@ -231,6 +238,19 @@ inline void zoomedDirectBlock(const Frame& f, const ZoomRows& r, int32_t b, int3
   o1[2 * x + 1] = bottomRight;
 }
 
+
+// The direct zoomed-rotated blocks of source column x, rows 0 to rows - 1:
+// the simple conversion of each sample in all four pixels of its block.
+inline void zoomedRotatedDirectColumn(const Frame& f, int32_t x, int32_t rows) {
+  const int32_t b = f.brightness - 144;
+  uint16_t* o0 = f.out + 2 * (f.width - 1 - x) * f.pitch;
+  uint16_t* o1 = o0 + f.pitch;
+  for (int32_t y = 0; y < rows; ++y) {
+    const ptrdiff_t c = (y / 2) * f.cStride + x / 2;
+    const uint16_t p = pack(simpleRgb(f.y[y * f.yStride + x] + b, f.cr[c], f.cb[c]));
+    o0[2 * y] = o0[2 * y + 1] = o1[2 * y] = o1[2 * y + 1] = p;
+  }
+}
 
 // The strip kind's loop: strips of 64 source columns from `first` towards
 // `end` (not visited), each strip row pair by row pair, its columns in turn;

@@ -193,10 +193,13 @@ __attribute__((target("sse2"))) inline __m128i simplePixels8Sse2(const uint8_t* 
 
 __attribute__((target("sse2"))) void zoomedRotatedTilesSse2(const Frame& f, int32_t rows) {
   const __m128i bias = _mm_set1_epi16(static_cast<int16_t>(f.brightness - 144));
+  // Tiles start on even columns so each pair shares its chroma sample; an
+  // odd width's last column is done on its own.
+  const int32_t even = f.width & ~1;
   for (int32_t y = 0; y < rows; y += 8) {
     if (y > rows - 8) y = rows - 8;
-    for (int32_t x = 0; x < f.width; x += 8) {
-      if (x > f.width - 8) x = f.width - 8;
+    for (int32_t x = 0; x < even; x += 8) {
+      if (x > even - 8) x = even - 8;
       __m128i r[8];
       for (int i = 0; i < 8; ++i) {
         const ptrdiff_t cOff = ((y + i) / 2) * f.cStride + x / 2;
@@ -213,6 +216,7 @@ __attribute__((target("sse2"))) void zoomedRotatedTilesSse2(const Frame& f, int3
       }
     }
   }
+  if (even < f.width) zoomedRotatedDirectColumn(f, f.width - 1, rows);
 }
 
 }  // namespace
@@ -288,7 +292,7 @@ void ConvertZoomedRotatedDirect_SSE2(LVX_CONVERT_ARGS) {
                  true, &f))
     return;
   const int32_t rows = blocksWithinPitch(f.height, f.pitch);
-  if (f.width < 8 || rows < 8) {
+  if ((f.width & ~1) < 8 || rows < 8) {
     ConvertZoomedRotatedDirect_C(LVX_PASS_ARGS);
     return;
   }

@@ -168,7 +168,7 @@ std::optional<std::vector<FolderEntry>> listFolder(WView devicePath) {
     std::string name = e->d_name;
     if (name == "." || name == "..") continue;
     FolderEntry entry;
-    entry.name = fromAnsi(name);
+    entry.name = fromHostName(name);
     if (e->d_type == DT_DIR) {
       entry.isFolder = true;
     } else if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
@@ -180,6 +180,13 @@ std::optional<std::vector<FolderEntry>> listFolder(WView devicePath) {
   }
   closedir(dir);
   return entries;
+}
+
+std::optional<FolderIdentity> folderIdentity(WView devicePath) {
+  std::string host = hostPath(devicePath);
+  struct stat st;
+  if (stat(host.empty() ? "." : host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  return FolderIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
 }  // namespace plat

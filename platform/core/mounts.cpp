@@ -47,7 +47,7 @@ std::string mountTarget(const Mount& mount) {
 }
 
 std::string slashes(WView path) {
-  std::string out = toUtf8(path);
+  std::string out = toHostName(path);
   for (auto& c : out)
     if (c == '\\') c = '/';
   return out;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 namespace plat {
@@ -77,6 +78,56 @@ std::string programDir() {
   size_t slash = exe.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? std::string("/") : exe.substr(0, slash);
+}
+
+}  // namespace plat
+
+namespace plat {
+
+std::string parseUserDirs(std::string_view text, std::string_view key, const std::string& homeFolder) {
+  std::string found;
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    if (line.empty() || line.front() == '#') continue;
+    if (line.substr(0, key.size()) != key || line.substr(key.size(), 2) != "=\"") continue;
+    line.remove_prefix(key.size() + 2);
+    size_t quote = line.find('"');
+    if (quote == std::string_view::npos) continue;
+    std::string_view value = line.substr(0, quote);
+    if (value.find('\\') != std::string_view::npos) continue;  // escapes are not ours to guess
+    if (value.substr(0, 5) == "$HOME" && (value.size() == 5 || value[5] == '/')) {
+      found = homeFolder + std::string(value.substr(5));
+    } else if (!value.empty() && value.front() == '/') {
+      found = std::string(value);
+    }
+  }
+  return found;
+}
+
+std::string userFolder(UserFolder kind) {
+  std::string homeFolder = withoutTrailingSlash(home());
+  if (kind == UserFolder::Home) return homeFolder;
+  const char* key = kind == UserFolder::Music ? "XDG_MUSIC_DIR" : "XDG_VIDEOS_DIR";
+  std::string p = env(key);
+  if (p.empty()) {
+    std::string config = env("XDG_CONFIG_HOME");
+    if (config.empty()) config = homeFolder + "/.config";
+    std::string text;
+    if (FILE* f = std::fopen((config + "/user-dirs.dirs").c_str(), "rb")) {
+      char buffer[4096];
+      size_t n;
+      while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text.size() < (1u << 20)) text.append(buffer, n);
+      std::fclose(f);
+    }
+    p = parseUserDirs(text, key, homeFolder);
+  }
+  if (p.empty()) p = homeFolder + (kind == UserFolder::Music ? "/Music" : "/Videos");
+  struct stat st;
+  if (stat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return homeFolder;
+  return withoutTrailingSlash(p);
 }
 
 }  // namespace plat

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <set>
 
@@ -207,6 +208,28 @@ long RegDeleteValue(HKEY key, const char16_t* name) {
   reg::Key* k = findKey(s, key->path);
   if (!k || k->values.erase(wlower(name ? WView(name) : WView())) == 0) return ERROR_FILE_NOT_FOUND;
   save(s);
+  return ERROR_SUCCESS;
+}
+
+long RegEnumValue(HKEY key, DWORD index, char16_t* name, DWORD* nameChars, DWORD*, DWORD* type,
+                  void* data, DWORD* size) {
+  std::unique_lock<std::mutex> held;
+  Store& s = loadedStore(held);
+  if (!validHandle(s, key)) return ERROR_INVALID_HANDLE;
+  if (!name || !nameChars || data || size) return ERROR_INVALID_PARAMETER;  // names only
+  reg::Key* k = findKey(s, key->path);
+  if (!k || index >= k->values.size()) return ERROR_NO_MORE_ITEMS;
+  auto it = k->values.begin();
+  std::advance(it, index);
+  const WString& valueName = it->second.name;
+  if (valueName.size() + 1 > *nameChars) {
+    *nameChars = static_cast<DWORD>(valueName.size() + 1);
+    return ERROR_MORE_DATA;
+  }
+  std::memcpy(name, valueName.data(), valueName.size() * sizeof(char16_t));
+  name[valueName.size()] = 0;
+  *nameChars = static_cast<DWORD>(valueName.size());
+  if (type) *type = it->second.type;
   return ERROR_SUCCESS;
 }
 

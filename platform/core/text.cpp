@@ -126,6 +126,54 @@ WString fromAnsi(std::string_view bytes) {
   return out;
 }
 
+WString fromHostName(std::string_view bytes) {
+  WString out;
+  out.reserve(bytes.size());
+  char32_t cp;
+  for (size_t i = 0; i < bytes.size();) {
+    size_t n = utf8Sequence(bytes, i, &cp);
+    if (n == 0) {
+      out.push_back(static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(bytes[i])));
+      ++i;
+    } else {
+      appendCodePoint(out, cp);
+      i += n;
+    }
+  }
+  return out;
+}
+
+namespace {
+bool isEscapedByte(WView text, size_t i) {
+  char16_t c = text[i];
+  if (c < 0xDC80 || c > 0xDCFF) return false;
+  return i == 0 || text[i - 1] < 0xD800 || text[i - 1] > 0xDBFF;  // not the second half of a pair
+}
+}  // namespace
+
+std::string toHostName(WView text) {
+  std::string out;
+  size_t run = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!isEscapedByte(text, i)) continue;
+    out += toUtf8(text.substr(run, i - run));
+    out.push_back(static_cast<char>(text[i] - 0xDC00));
+    run = i + 1;
+  }
+  out += toUtf8(text.substr(run));
+  return out;
+}
+
+WString displayName(WView text) {
+  WString out(text);
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (!isEscapedByte(text, i)) continue;
+    auto c = static_cast<unsigned char>(text[i] - 0xDC00);
+    out[i] = c <= 0x9F ? kCp1252High[c - 0x80] : static_cast<char16_t>(c);
+  }
+  return out;
+}
+
 std::string toUtf8(WView text) {
   std::string out;
   out.reserve(text.size());

@@ -6,6 +6,7 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${rc}")
 endif()
 foreach(part lib/lumivexor/lumivexor lib/lumivexor/default.reg lib/lumivexor/plugins
+             lib/lumivexor/Skins/Lumivexor.vxs lib/lumivexor/Skins/Daylight.vxs
              lib/lumivexor/liblumivexor-platform.so lib/lumivexor/liblumivexor-shell.so)
   if(NOT EXISTS ${PREFIX}/${part})
     message(FATAL_ERROR "missing after install: ${part}")

@@ -352,6 +352,81 @@ TEST(ConvertGeometry, ZoomedRotatedLeavesColumnZeroAndItsRowsUntouched) {
   }
 }
 
+// The zoomed kinds at odd sizes, laid out as the screen does it (row gap 176
+// minus the source width along a row): every row and column is converted,
+// in place, by every form, as the model has it.
+TEST(ConvertGeometry, ZoomedKindsConvertEveryRowAndColumnOfAnOddPicture) {
+  struct Case {
+    Kind kind;
+    int32_t width, height;
+  };
+  const Case cases[] = {{Kind::kZoomed, 87, 65},        {Kind::kZoomedRotated, 109, 87},
+                        {Kind::kZoomed, 9, 3},          {Kind::kZoomedRotated, 17, 9},
+                        {Kind::kZoomed, 88, 111},       {Kind::kZoomedRotated, 111, 87}};
+  std::mt19937 rng(87);
+  for (const Case& c : cases) {
+    Picture pic = randomPicture(c.width, c.height, rng, 3, 1, /*changeOneIn=*/0);
+    const bool rotated = c.kind == Kind::kZoomedRotated;
+    const int32_t across = rotated ? std::min(c.height, 88) : std::min(c.width, 88);
+    const int32_t down = rotated ? std::min(c.width, 110) : std::min(c.height, 110);
+    for (const Form& form : kForms) {
+      if (form.kind != c.kind || !runnable(form)) continue;
+      Call call;
+      call.rowGap = 176 - across;
+      call.dither = form.dither;
+      Expected e = reference(c.kind, pic, call);
+      ASSERT_EQ(e.pitch, 176);
+      // The model writes the whole 2 x (across by down) area but the
+      // zoomed-rotated kind's never-converted column 0 (its last two rows).
+      int32_t written = 0;
+      for (int32_t p : e.pixels) written += p != -1;
+      EXPECT_EQ(written, 4 * across * (down - (rotated ? 1 : 0))) << form.name;
+      EXPECT_EQ(runAndCompare(form.convert, pic, call, e), "")
+          << form.name << " " << c.width << "x" << c.height;
+    }
+  }
+}
+
+TEST(ConvertGeometry, ZoomedRotatedOddWidthPutsTheLastColumnOnTheTopRows) {
+  // 109 columns: source column 108 is output rows 0 and 1, column 1 is rows
+  // 214 and 215, and column 0 (rows 216, 217) is never converted.
+  Picture pic = flatPicture(109, 87, 100, 128, 128);
+  for (int32_t y = 0; y < 87; ++y) pic.y.at(108, y) = 200;
+  for (const Form& form : kForms) {
+    if (form.kind != Kind::kZoomedRotated || !runnable(form)) continue;
+    Call call;
+    call.rowGap = 176 - 87;
+    call.dither = form.dither;
+    std::vector<uint16_t> out = convertInto(form.convert, pic, call, 176, 220, 0x0001);
+    std::vector<uint16_t> plain = convertInto(form.convert, flatPicture(109, 87, 100, 128, 128),
+                                              call, 176, 220, 0x0001);
+    for (int32_t row : {0, 1})
+      EXPECT_GT(green6(out[row * 176]), green6(plain[row * 176])) << form.name << " row " << row;
+    EXPECT_NE(out[215 * 176], 0x0001) << form.name;
+    EXPECT_EQ(out[216 * 176], 0x0001) << form.name;
+  }
+}
+
+TEST(ConvertGeometry, ZoomedLastRowOfAnOddHeightCropReadsTheChromaRowBelow) {
+  // 111 rows are cut to 110; luma row 109's lower neighbour is row 110, whose
+  // chroma is row 55, the last of the picture's 56 chroma rows.
+  Picture pic = flatPicture(40, 111, 128, 128, 128);
+  for (int32_t x = 0; x < 20; ++x) pic.cr.at(x, 55) = 255;
+  for (const Form& form : kForms) {
+    if (form.kind != Kind::kZoomed || !runnable(form)) continue;
+    Call call;
+    call.rowGap = 176 - 40;
+    call.dither = form.dither;
+    std::vector<uint16_t> out = convertInto(form.convert, pic, call, 176, 220, 0x0001);
+    // Upper row of the block: neutral chroma (red about 112 direct, 130
+    // dithered); lower row: half of Cr 255 in.
+    EXPECT_LE(red5(out[218 * 176]), 16) << form.name;
+    EXPECT_GT(red5(out[219 * 176]), 19) << form.name;
+    EXPECT_EQ(runAndCompare(form.convert, pic, call, reference(Kind::kZoomed, pic, call)), "")
+        << form.name;
+  }
+}
+
 // ------------------------------------------------------ block skipping
 
 TEST(ConvertSkipping, PlainComparesOnlyTheLeftColumnOfABlock) {

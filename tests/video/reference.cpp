@@ -114,7 +114,7 @@ Colour dropped(Colour c) { return {c.r % 8, c.g % 4, c.b % 8}; }
 struct View {
   const Picture* pic;
   int x0, y0, cx0, cy0;  // skipped luma and chroma columns and rows
-  int width, height;     // cropped, even
+  int width, height;     // cropped (even for the plain and rotated kinds)
   int givenWidth, givenHeight;  // cropped, as given
   double brightness;
   bool compare;
@@ -131,15 +131,16 @@ struct View {
   }
 };
 
-// The view of cw x ch pixels from the picture's top-left corner; the kinds
-// convert whole two-pixel blocks, so the width and height used are even.
-View sized(const Picture& pic, int cw, int ch, const Call& call) {
+// The view of cw x ch pixels from the picture's top-left corner. The plain
+// and rotated kinds convert whole two-pixel blocks, so the width and height
+// they use are even; the zoomed kinds use every row and column.
+View sized(const Picture& pic, int cw, int ch, const Call& call, bool evenSize = true) {
   View v{};
   v.pic = &pic;
   v.givenWidth = cw;
   v.givenHeight = ch;
-  v.width = cw / 2 * 2;
-  v.height = ch / 2 * 2;
+  v.width = evenSize ? cw / 2 * 2 : cw;
+  v.height = evenSize ? ch / 2 * 2 : ch;
   v.brightness = call.brightness;
   v.compare = call.compare != 0;
   return v;
@@ -156,7 +157,7 @@ View centred(const Picture& pic, int limitW, int limitH, const Call& call) {
 }
 
 View topLeft(const Picture& pic, int limitW, int limitH, const Call& call) {
-  return sized(pic, std::min(pic.width, limitW), std::min(pic.height, limitH), call);
+  return sized(pic, std::min(pic.width, limitW), std::min(pic.height, limitH), call, false);
 }
 
 Expected blank(int pitch, int rows) {
@@ -260,14 +261,11 @@ Expected zoomed(const Picture& pic, const Call& call) {
   View v = topLeft(pic, 88, 110, call);
   Expected e = blank(v.givenWidth + gapOf(call), 2 * v.givenHeight);
   if (v.width < 2 || v.height < 2) return e;
-  // Luma row below the area (the row itself when the plane ends there), and
-  // the chroma row of luma row y + 1 likewise.
-  auto below = [&](int x, int y) {
-    return (y + 1 < v.height || v.height < pic.height) ? v.y(x, y + 1) : v.y(x, y);
-  };
-  auto belowCrow = [&](int y) {
-    return (y + 1 < v.height || v.height + 2 <= pic.height) ? (y + 1) / 2 : y / 2;
-  };
+  // Luma row y + 1 (row y again when the plane ends there), and the chroma
+  // row of luma row y + 1 likewise (an odd-height picture has its
+  // (height + 1) / 2 chroma rows).
+  auto below = [&](int x, int y) { return y + 1 < pic.y.rows ? v.y(x, y + 1) : v.y(x, y); };
+  auto belowCrow = [&](int y) { return (y + 1) / 2 < pic.cr.rows ? (y + 1) / 2 : y / 2; };
   auto skipped = [&](int x, int y) { return v.compare && v.same(x, y) && v.sameChroma(x, y); };
   const double b = call.brightness;
   auto halfToZero = [](double s) { return limit(std::trunc(s / 2.0)); };
