@@ -171,6 +171,26 @@ class Codings : public enginetest::EngineTest {
     return wavData(wav);
   }
   std::vector<std::string> shown;  // the message boxes of the last play
+  // Plays a sound file: ffmpeg's decode, within one step, less at most the
+  // first drained block.
+  void expectSound(const std::string& avi) {
+    constexpr size_t kDroppedBlock = 4800;
+    const std::string reference = avi + ".ffmpeg.raw";
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -y -v error -i '" + avi + "' -f s16le '" + reference + "'").c_str()), 0);
+    const std::vector<uint8_t> expected = readFile(reference);
+    const std::vector<uint8_t> played = play(avi, true);
+    ASSERT_GT(expected.size(), 2 * kDroppedBlock);
+    ASSERT_LE(played.size(), expected.size());
+    ASSERT_GE(played.size() + kDroppedBlock, expected.size()) << "the sound did not play to its end";
+    const size_t skipped = expected.size() - played.size();
+    int worst = 0;
+    for (size_t i = 0; i + 1 < played.size(); i += 2) {
+      const int a = int16_t(played[i] | played[i + 1] << 8);
+      const int b = int16_t(expected[skipped + i] | expected[skipped + i + 1] << 8);
+      worst = std::max(worst, std::abs(a - b));
+    }
+    EXPECT_LE(worst, 1);
+  }
   // Plays a video file and checks every picture against the reference.
   void expectPictures(const std::string& path, const std::string& allowed = "") {
     int width = 0, height = 0;
@@ -276,29 +296,34 @@ const AudioClip kAudioClips[] = {
 };
 
 TEST_F(Codings, EverySoundCodingPlaysFfmpegsDecode) {
-  constexpr size_t kDroppedBlock = 4800;  // at most the first drained block is not played
   for (const AudioClip& clip : kAudioClips) {
     SCOPED_TRACE(clip.name);
-    const std::string avi = make(std::string(clip.name) + ".avi",
-                                 "-f lavfi -i sine=frequency=440:duration=2:sample_rate=48000 " +
-                                     std::string(clip.args));
-    const std::string reference = avi + ".ffmpeg.raw";
-    ASSERT_EQ(std::system(("ffmpeg -nostdin -y -v error -i '" + avi + "' -f s16le '" + reference + "'").c_str()),
-              0);
-    const std::vector<uint8_t> expected = readFile(reference);
-    const std::vector<uint8_t> played = play(avi, true);
-    ASSERT_GT(expected.size(), 2 * kDroppedBlock);
-    ASSERT_LE(played.size(), expected.size());
-    ASSERT_GE(played.size() + kDroppedBlock, expected.size()) << "the sound did not play to its end";
-    const size_t skipped = expected.size() - played.size();
-    int worst = 0;
-    for (size_t i = 0; i + 1 < played.size(); i += 2) {
-      const int a = int16_t(played[i] | played[i + 1] << 8);
-      const int b = int16_t(expected[skipped + i] | expected[skipped + i + 1] << 8);
-      worst = std::max(worst, std::abs(a - b));
-    }
-    EXPECT_LE(worst, 1);
+    expectSound(make(std::string(clip.name) + ".avi",
+                     "-f lavfi -i sine=frequency=440:duration=2:sample_rate=48000 " + std::string(clip.args)));
   }
+}
+
+// AAC in ADTS frames under its own tag (5632): ffmpeg writes ADTS frames
+// copied from an ADTS file under tag 255; the tag is patched.
+TEST_F(Codings, AdtsAacUnderItsOwnTagPlaysFfmpegsDecode) {
+  const std::string adts = make("tone.aac", "-f lavfi -i sine=frequency=440:duration=2 -ac 2 -c:a aac");
+  const std::string copied = make("adts.avi", "-i '" + adts + "' -c:a copy");
+  std::vector<uint8_t> bytes = readFile(copied);
+  bool patched = false;
+  for (size_t at = 0; at + 28 <= bytes.size() && !patched; ++at) {
+    if (std::memcmp(&bytes[at], "strh", 4) == 0 && std::memcmp(&bytes[at + 8], "auds", 4) == 0) {
+      const size_t strf = at + 8 + (size_t(bytes[at + 4]) | size_t(bytes[at + 5]) << 8);
+      ASSERT_EQ(std::memcmp(&bytes[strf], "strf", 4), 0);
+      ASSERT_EQ(bytes[strf + 8] | bytes[strf + 9] << 8, 255);
+      bytes[strf + 8] = 0x00;
+      bytes[strf + 9] = 0x16;
+      patched = true;
+    }
+  }
+  ASSERT_TRUE(patched);
+  const std::string avi = tempDir.string() + "/adts-5632.avi";
+  writeFile(avi, bytes);
+  expectSound(avi);
 }
 
 // DV pictures (720 x 576 or 720 x 480, 4:2:0 or 4:1:1, 120 000 bytes and
