@@ -7,13 +7,14 @@
 // extra bytes configure it.
 //
 // The audio file reader's streams (see wave_header.h) name their coding and
-// come as packets; otherwise the samples are cut into the decoder's packets
-// by the coding's parser
-// where the frames vary (DTS, FLAC), else into blocks of the format's block
-// size (ADPCM, GSM, WMA; a run of whole blocks for A-law, mu-law and float
-// PCM). The format is kept for later sessions, so that a stream
-// resumed or sought without its header still plays with the last format
-// seen.
+// come as packets. Otherwise the samples are cut into the decoder's packets
+// by the coding's parser where the frames vary (DTS, FLAC), else into blocks
+// of the format's block size (ADPCM, GSM, WMA; a run of whole blocks for
+// A-law, mu-law and float PCM). At the end of the data (or the packets' end
+// mark) the decoder hands out what it still holds.
+//
+// The format is kept for later sessions, so that a stream resumed or sought
+// without its header still plays with the last format seen.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -162,12 +163,13 @@ class WaveDecoder final : public lvxaudio::Decoder {
         lastFormat = format_;
         ready_ = true;
         dataLeft_ = wave.dataBytes;
-        lvxaudio::writeTag(tags.title, lvxaudio::decodeText(reinterpret_cast<const uint8_t*>(wave.title.data()),
-                                                            wave.title.size(), lvxaudio::TextEncoding::Utf8));
-        lvxaudio::writeTag(tags.artist, lvxaudio::decodeText(reinterpret_cast<const uint8_t*>(wave.artist.data()),
-                                                             wave.artist.size(), lvxaudio::TextEncoding::Utf8));
-        lvxaudio::writeTag(tags.album, lvxaudio::decodeText(reinterpret_cast<const uint8_t*>(wave.album.data()),
-                                                            wave.album.size(), lvxaudio::TextEncoding::Utf8));
+        auto tag = [](char16_t* out, const std::string& utf8) {
+          lvxaudio::writeTag(out, lvxaudio::decodeText(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size(),
+                                                       lvxaudio::TextEncoding::Utf8));
+        };
+        tag(tags.title, wave.title);
+        tag(tags.artist, wave.artist);
+        tag(tags.album, wave.album);
         // The player hands this input to the first decode call again: the
         // header bytes in it are passed over there (and counted), so that a
         // stream shorter than one input still plays.

@@ -50,12 +50,12 @@ struct OpenFile {
   int64_t total = 0;     // stream bytes
   int64_t position = 0;  // of the next byte ReadAudio delivers
   size_t nextPacket = 0;             // index entry of the packet after `current`
-  std::vector<uint8_t> current;      // the packet being handed out, its length in front
+  std::vector<uint8_t> current;      // the packet being handed out, its header in front
   int64_t currentStart = 0;          // its first stream byte
 };
 
 std::mutex lock;
-std::unique_ptr<OpenFile> open;
+std::unique_ptr<OpenFile> item;  // null while nothing is open
 
 int32_t bytesLeft(const OpenFile& f) { return static_cast<int32_t>(f.total - f.position); }
 
@@ -165,7 +165,7 @@ bool takeNext(OpenFile& f) {
 
 int32_t Open(const char16_t* path, int32_t, int32_t, MediaInfo** info) {
   std::lock_guard guard(lock);
-  open.reset();
+  item.reset();
   if (info) *info = nullptr;
   if (!path || !info) return 0;
   auto f = std::make_unique<OpenFile>();
@@ -193,14 +193,14 @@ int32_t Open(const char16_t* path, int32_t, int32_t, MediaInfo** info) {
   m.keyFrameSizeLimit = INT32_MAX;
   plat::wcopy(m.path, plat::WView(path));
   *info = &f->info;
-  open = std::move(f);
+  item = std::move(f);
   return 1;
 }
 
 int32_t ReadAudio(uint8_t* buffer, int32_t count) {
   std::lock_guard guard(lock);
-  if (!open || !buffer || count <= 0) return 0;
-  OpenFile& f = *open;
+  if (!item || !buffer || count <= 0) return 0;
+  OpenFile& f = *item;
   int32_t delivered = 0;
   while (delivered < count && f.position < f.total) {
     const uint8_t* from = nullptr;
@@ -243,8 +243,8 @@ int32_t IsKeyFrame(int32_t) { return 0; }
 // nothing without video and leaves the position alone.
 int32_t Seek(int32_t position, int32_t isFrameNumber) {
   std::lock_guard guard(lock);
-  if (!open) return 0;
-  OpenFile& f = *open;
+  if (!item) return 0;
+  OpenFile& f = *item;
   if (isFrameNumber) return bytesLeft(f);
   const int64_t percent = std::clamp<int64_t>(position, 0, 100);
   const int64_t target = f.total * percent / 100;
@@ -267,18 +267,18 @@ int32_t Seek(int32_t position, int32_t isFrameNumber) {
 
 int32_t SyncAudioToVideo() {
   std::lock_guard guard(lock);
-  return open ? bytesLeft(*open) : 0;
+  return item ? bytesLeft(*item) : 0;
 }
 
 double GetPositionPercent() {
   std::lock_guard guard(lock);
-  if (!open || open->total <= 0) return 0;
-  return static_cast<double>(open->position) * 100.0 / static_cast<double>(open->total);
+  if (!item || item->total <= 0) return 0;
+  return static_cast<double>(item->position) * 100.0 / static_cast<double>(item->total);
 }
 
 int32_t Close() {
   std::lock_guard guard(lock);
-  open.reset();
+  item.reset();
   return 0;
 }
 
