@@ -260,6 +260,7 @@ TEST_F(Codings, PatchedFourCCAliasesChooseTheirPlugin) {
       {"h264", "-c:v libx264 -preset ultrafast -bf 0 -pix_fmt yuv420p", {"X264", "AVC1", "DAVC", "VSSH"}},
       {"mjpeg", "-c:v mjpeg -pix_fmt yuvj420p", {"LJPG", "JPGL", "DMB1"}},
       {"h263", "-c:v h263p -pix_fmt yuv420p", {"U263"}},
+      {"flv", "-c:v flv -pix_fmt yuv420p", {"S263"}},
       {"msvideo1", "-c:v msvideo1 -pix_fmt rgb555le", {"CRAM", "WHAM"}},
   };
   for (const Alias& a : aliases) {
@@ -328,7 +329,9 @@ TEST_F(Codings, AdtsAacUnderItsOwnTagPlaysFfmpegsDecode) {
 
 // DV pictures (720 x 576 or 720 x 480, 4:2:0 or 4:1:1, 120 000 bytes and
 // more a frame) are larger than the player plays and its frame buffer
-// holds; their plug-in, bound for the FourCC, decodes them all the same.
+// holds; their plug-in, bound for the FourCC as the player binds it,
+// decodes them all the same. Every FourCC of the coding binds it; the
+// whole file goes through one of them.
 TEST_F(Codings, DvDecodesThroughItsPluginBoundForTheFourCC) {
   for (const char* args : {"-s 720x480 -r 30000/1001 -pix_fmt yuv411p", "-s 720x576 -r 25 -pix_fmt yuv420p"}) {
     SCOPED_TRACE(args);
@@ -338,27 +341,31 @@ TEST_F(Codings, DvDecodesThroughItsPluginBoundForTheFourCC) {
     const auto packets = videoPackets(path);
     ASSERT_EQ(packets.size(), expected.size());
     ASSERT_GE(packets.size(), 4u);
-    MediaInfo info;
-    std::memset(&info, 0, sizeof info);
-    std::memcpy(info.videoFourCC, "dvsd", 4);
-    info.frameCount = static_cast<int32_t>(packets.size());
-    info.width = width;
-    info.height = height;
-    ASSERT_EQ(codecs::bindDecoders(info, nullptr), 0);
-    ASSERT_NE(codecs::decoders.videoDecoder, nullptr);
-    PictureDesc desc{width, height, 0, 5, 0};
-    codecs::decoders.decodeInit(0, kDecodeOpen, &desc, 0);
-    for (size_t i = 0; i < packets.size(); ++i) {
-      PictureRecord r{};
-      ASSERT_NE(codecs::decoders.decodeFrame(packets[i].data(), int32_t(packets[i].size()), &r, kDecodeShow), 0);
-      auto plane = [&](int word) { return reinterpret_cast<const uint8_t*>(r.word[word]); };
-      const Planes got = capture::copyPlanes(plane(kLuma), int(r.word[kLumaStride]), plane(kCb), plane(kCr),
-                                             int(r.word[kChromaStride]), width, height);
-      ASSERT_FALSE(expected[i].empty());
-      ASSERT_TRUE(got == expected[i].back()) << "frame " << i;
+    for (const char* fourCC : {"dv25", "dvsl", "dvhd", "cdvc", "DVSD"}) {
+      SCOPED_TRACE(fourCC);
+      MediaInfo info;
+      std::memset(&info, 0, sizeof info);
+      std::memcpy(info.videoFourCC, fourCC, 4);
+      info.frameCount = static_cast<int32_t>(packets.size());
+      info.width = width;
+      info.height = height;
+      ASSERT_EQ(codecs::bindDecoders(info, nullptr), 0);
+      ASSERT_NE(codecs::decoders.videoDecoder, nullptr);
+      PictureDesc desc{width, height, 0, 5, 0};
+      codecs::decoders.decodeInit(0, kDecodeOpen, &desc, 0);
+      const size_t frames = std::string(fourCC) == "DVSD" ? packets.size() : 1;
+      for (size_t i = 0; i < frames; ++i) {
+        PictureRecord r{};
+        ASSERT_NE(codecs::decoders.decodeFrame(packets[i].data(), int32_t(packets[i].size()), &r, kDecodeShow), 0);
+        auto plane = [&](int word) { return reinterpret_cast<const uint8_t*>(r.word[word]); };
+        const Planes got = capture::copyPlanes(plane(kLuma), int(r.word[kLumaStride]), plane(kCb), plane(kCr),
+                                               int(r.word[kChromaStride]), width, height);
+        ASSERT_FALSE(expected[i].empty());
+        ASSERT_TRUE(got == expected[i].back()) << "frame " << i;
+      }
+      codecs::decoders.decodeInit(0, kDecodeClose, nullptr, 0);
+      codecs::releaseDecoders();
     }
-    codecs::decoders.decodeInit(0, kDecodeClose, nullptr, 0);
-    codecs::releaseDecoders();
   }
 }
 

@@ -75,3 +75,15 @@ void endVideoDecoder() {
 void discardStillPicture() {}
 
 }  // namespace video
+
+// Under the thread sanitizer: libavcodec's slice threads hand work over with
+// atomics the sanitizer does not see (the libraries are not instrumented),
+// so the buffers its threads fill in turn look like races, and its thread
+// pool's locks like misuse or a cycle against a caller's lock. Those reports
+// from inside the libraries are left out; ours still come.
+extern "C" const char* __tsan_default_suppressions() {
+  return "called_from_lib:libavcodec.so\n"
+         "called_from_lib:libavutil.so\n"
+         "mutex:libavutil.so\n"
+         "deadlock:libavutil.so\n";
+}
