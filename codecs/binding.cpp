@@ -73,6 +73,7 @@ int bindAudio(MediaInfo& info, plat::HWND owner) {
       return 0;
     case Lookup::Named:
       decoders.audioDecoder = plat::LoadLibrary(value);
+      decoders.audioLibrary = value;
       return decoders.audioDecoder ? 0 : -1;
   }
   return 0;
@@ -113,6 +114,7 @@ int bindVideo(MediaInfo& info, plat::HWND owner) {
   }
   decoders.decodeInit = init;
   decoders.decodeFrame = frame;
+  decoders.videoLibrary = value;
   return 0;
 }
 
@@ -160,6 +162,8 @@ void releaseDecoders() {
   freeModule(decoders.audioDecoder);
   decoders.decodeInit = nullptr;
   decoders.decodeFrame = nullptr;
+  decoders.audioLibrary.clear();
+  decoders.videoLibrary.clear();
 }
 
 }  // namespace codecs

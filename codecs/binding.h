@@ -6,6 +6,7 @@
 
 #include "codecs/decoder_api.h"
 #include "media/reader_api.h"
+#include "platform/text.h"
 #include "platform/types.h"
 
 namespace codecs {
@@ -17,6 +18,10 @@ struct DecoderState {
   DecodeInitFn decodeInit = nullptr;     // the video decoder's entries (or the built-in ones)
   DecodeFrameFn decodeFrame = nullptr;
   std::atomic<uint8_t> skipTwo{0};       // when far behind, skip two frames per step
+  // The registry's library names of the bound decoders ("" for none or the
+  // built-in paths), for the host log.
+  plat::WString audioLibrary;
+  plat::WString videoLibrary;
 };
 extern DecoderState decoders;
 

@@ -30,6 +30,12 @@ void fastForwardCommand();
 void playPauseButton();
 void changeVideoOption(plat::HWND window, uint8_t* option);
 
+// Hands the settings' equaliser switch and bands to the bound audio
+// decoder's "Init" while its audio thread runs it (the decoder then changes
+// only its equaliser); does nothing when no decoder is running. Returns
+// whether a decoder took them.
+bool handEqualizerToDecoder();
+
 // The reader's position in percent; 0 when nothing is open.
 double positionPercent();
 

@@ -6,6 +6,7 @@
 
 #include "codecs/binding.h"
 #include "engine/engine.h"
+#include "engine/host_log.h"
 #include "engine/internal.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
@@ -78,6 +79,7 @@ void loadError(const char16_t* text, const char16_t* caption) {
 // The open failed: a playlist moves on after showing the marked name, a
 // single item says so.
 void openFailed(plat::HWND window) {
+  logItemNotOpened(media::selectedReaderName().c_str());
   busyCursor(window, false);
   enableMenuBar(true);
   int32_t last = ui().playlistLast ? ui().playlistLast() : 0;
@@ -93,6 +95,7 @@ void openFailed(plat::HWND window) {
     } else {
       playback.failedOpens = 0;
       setFlag(session.startPlaying, false);
+      loadError(u"No entry of the playlist could be played.", u"Load Error");
     }
   } else {
     loadError(u"Failed to load file, Please check available memory.", u"Load Error");
@@ -200,6 +203,7 @@ void openAndStart(plat::HWND window, int32_t startPercent) {
 
   bool stream = flag(session.isStream);
   if (media::selectReader(session.currentPath, stream, settings().useAviStream != 0, window) != 0) {
+    logItemNotOpened(nullptr);
     enableMenuBar(true);
     return finishOpen();
   }
@@ -271,6 +275,7 @@ void openAndStart(plat::HWND window, int32_t startPercent) {
   video::chooseConverter(0);
 
   bool playNow = flag(session.startPlaying);
+  logItemOpened(*info);
   if (!startPlaybackThread(window)) return finishOpen();
   if (playNow) {
     if (settings().keepBacklight) backlightHold(true);

@@ -3,6 +3,7 @@
 #include "codecs/binding.h"
 #include "engine/clocks.h"
 #include "engine/engine.h"
+#include "engine/host_log.h"
 #include "engine/internal.h"
 #include "platform/gx.h"
 #include "platform/msgbox.h"
@@ -212,6 +213,8 @@ plat::DWORD playbackThreadMain(void* parameter) {
     }
   }
   if (withAudio) plat::WaitForSingleObject(events.audioStopped, plat::INFINITE);
+  logItemEnded(flag(playback.endReached), playback.framesPresented.load(kAcquire),
+               c.droppedFrames.load(kAcquire), info->frameCount, audio.bytesWritten.load(kAcquire));
   if (flag(playback.endReached)) stepPlaylist();
   plat::ResetEvent(events.audioStopped);
 

@@ -83,6 +83,13 @@ void callDecoder(int32_t (*entry)()) {
   if (entry && flag(audio.decoderActive)) entry();
 }
 
+bool handEqualizerToDecoder() {
+  std::lock_guard<std::mutex> hold(decoderLock());
+  if (!flag(audio.decoderActive) || !audio.entries.Init) return false;
+  audio.entries.Init(settings().equalizerOn, settings().equalizerBands);
+  return true;
+}
+
 void restartDecoder() {
   std::lock_guard<std::mutex> hold(decoderLock());
   if (!flag(audio.decoderActive) || !audio.entries.Exit || !audio.entries.Init) return;

@@ -18,6 +18,7 @@ namespace {
 
 // The format plug-in bound by the last selection; unloaded by the next.
 plat::HMODULE formatLibrary = nullptr;
+plat::WString boundReader;
 
 constexpr const char16_t* kFormatKey = u"software\\Lumivexor\\plugins\\format";
 
@@ -91,6 +92,7 @@ int selectReader(const char16_t* currentPath, bool isStream, bool useAviStream, 
     formatLibrary = nullptr;
   }
   readerOps = ReaderOps{};
+  boundReader.clear();
   const plat::WView path = currentPath != nullptr ? plat::WView(currentPath) : plat::WView();
   const char16_t* library = nullptr;
   char16_t registered[201];
@@ -99,6 +101,7 @@ int selectReader(const char16_t* currentPath, bool isStream, bool useAviStream, 
   } else if (containsAvi(path)) {
     if (!isStream && !useAviStream) {
       initializeAviReader(&readerOps);
+      boundReader = u"built-in AVI reader";
       return 0;
     }
     library = u"avistream.dll";
@@ -128,7 +131,10 @@ int selectReader(const char16_t* currentPath, bool isStream, bool useAviStream, 
     return -1;
   }
   initialize(&readerOps);
+  boundReader = library;
   return 0;
 }
+
+plat::WString selectedReaderName() { return boundReader; }
 
 }  // namespace media

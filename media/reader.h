@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "media/reader_api.h"
+#include "platform/text.h"
 #include "platform/types.h"
 
 namespace media {
@@ -18,6 +19,10 @@ extern uint8_t compressedFrameBuffer[kCompressedFrameBufferSize];
 // Returns 0 when bound, -1 after telling the user why not (owner: mainWindow).
 int selectReader(const char16_t* currentPath, bool isStream, bool useAviStream,
                  plat::HWND mainWindow);
+
+// What the last selection bound, for the host log: the library's name, or
+// "built-in AVI reader".
+plat::WString selectedReaderName();
 
 // Fills slots 0 to 7 with the built-in AVI reader's entry points.
 void initializeAviReader(ReaderOps* ops);

@@ -225,6 +225,15 @@ constexpr int32_t WM_GETTEXTLENGTH = 0x000E;
 // answer ends the dialog as soon as it has been initialised.
 
 constexpr uint32_t WM_INITDIALOG = 0x0110;
+// A control of the program's own class takes part in the dialog's focus
+// when it answers WM_GETDLGCODE with nonzero; with DLGC_WANTARROWS the
+// focused control gets Up and Down instead of the dialog.
+constexpr uint32_t WM_GETDLGCODE = 0x0087;
+constexpr uint32_t DLGC_WANTARROWS = 0x0001;
+constexpr uint32_t DLGC_FOCUSABLE = 0x0100;
+// Sent to the dialog: moves the focus to the previous control (wParam
+// nonzero) or the next one (0), as Up and Down do.
+constexpr uint32_t WM_NEXTDLGCTL = 0x0028;
 
 struct DialogItem {
   const char16_t* className;  // WC_BUTTON, WC_EDIT, WC_STATIC, WC_LISTVIEW

@@ -9,17 +9,17 @@
 // one, or everything after "--", is the player's own command line, joined by
 // spaces:
 //   --headless                 no window, no sound card (tests, automation)
-//   --script=FILE              headless: the input script (see below)
+//   --script=FILE              the input script (see below), headless or sdl
 //   --scale=N                  sdl: the desktop window shows the screen N times (1..8, default 2)
 //   --screenshot-on-exit=FILE  writes the screen as a PNG when the program ends
 //   --time-scale=X             every clock runs X times faster (0.01..1000)
 //   --start-tick=N             the tick count starts at N (to cross the 32-bit wrap early)
 //   --oem-info=TEXT            the device's OEM information text
-//   --log=FILE                 headless: also write the host log to FILE
+//   --log=FILE                 also write the host log to FILE
 //   --ao=sdl|pcm|null --ao-pcm-file=FILE --ao-untimed --ao-refuse-rate=R[,R...]
 //                              the wave-out back end (headless default: null)
 //
-// A headless script has one command a line; blank lines and lines starting
+// A script has one command a line; blank lines and lines starting
 // with '#' are skipped. After each input command the host waits until the
 // program's window thread has nothing left to do, so a script needs no
 // sleeps to be deterministic.
@@ -34,6 +34,9 @@
 //   answer ok|cancel           the answer for the next dialog or message box
 //   screenshot FILE            the screen as a PNG (176 x 220)
 //   idle                       waits until the window thread has nothing to do
+//   waitlog TEXT               waits until a host log line (after the one the last
+//                              waitlog found) contains TEXT; quits when none comes
+//   drop PATH                  the file dropped on the window (WM_DROPFILES)
 //   quit                       closes the main window (WM_CLOSE)
 // Message boxes are answered (OK unless an answer is queued) and logged as
 //   [MessageBox] caption: text
@@ -51,7 +54,9 @@ namespace plat {
 // is the process's exit code.
 using ProgramMain = int (*)(const char16_t* commandLine);
 
-int runProgram(int argc, char** argv, ProgramMain program);
+// `programHelp` (optional) follows the host options in the --help text: the
+// program's own command line, keys and menus.
+int runProgram(int argc, char** argv, ProgramMain program, const char* programHelp = nullptr);
 
 struct HostOptions {
   bool headless = false;
@@ -73,6 +78,10 @@ struct HostOptions {
 std::optional<HostOptions> parseHostOptions(int argc, const char* const* argv, std::string* error);
 // The usage text printed for --help and after a bad option.
 std::string hostUsage();
+
+// Appends a line to the host's log: stderr, and the --log file if one is open.
+// What a user debugging a file needs: message boxes, items opened, item ends.
+void hostLog(const std::string& line);
 
 // Writes 16-bit screen pixels (B 15-11, G 10-5, R 4-0) as an 8-bit RGB PNG.
 // Returns false when the file cannot be written.

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/gdi.h"
 #include "platform/text.h"
 #include "platform/types.h"
 #include "platform/window.h"

@@ -10,4 +10,5 @@ list(APPEND PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/core/clock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/core/threads.cpp
   ${CMAKE_CURRENT_LIST_DIR}/core/library.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/core/msgbox.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/core/msgbox.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/core/instance.cpp)

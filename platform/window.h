@@ -46,6 +46,7 @@ constexpr uint32_t WM_INITMENUPOPUP = 0x0117;
 constexpr uint32_t WM_MOUSEMOVE = 0x0200;
 constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
 constexpr uint32_t WM_LBUTTONUP = 0x0202;
+constexpr uint32_t WM_DROPFILES = 0x0233;
 constexpr uint32_t WM_USER = 0x0400;
 
 // Virtual keys of the keypad.
@@ -173,6 +174,15 @@ HWND WindowFromPoint(POINT point);
 bool ValidateRect(HWND window, const RECT* rect);
 // Blocks until a message arrives for the calling thread.
 bool WaitMessage();
+
+// Files dropped on the desktop window reach the main window as WM_DROPFILES
+// with the drop in wParam. DragQueryFile copies file `index`'s path into the
+// buffer (always terminated) and returns its length in units, 0 when there is
+// no such file; a length of `capacity` or more means the buffer was too small.
+// DragFinish releases the drop.
+using HDROP = struct DropRecord*;
+uint32_t DragQueryFile(HDROP drop, uint32_t index, char16_t* buffer, uint32_t capacity);
+void DragFinish(HDROP drop);
 
 // Cursors.
 using HCURSOR = struct Cursor*;

@@ -1,5 +1,6 @@
 // The title line, the playing time and the duration text.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 
@@ -54,7 +55,11 @@ int64_t runningTime(const MediaInfo* info, int32_t decoderBitrate) {
 
 int64_t playingPosition(const MediaInfo* info, int32_t decoderBitrate, double positionPercent) {
   if (!info) return 0;
-  if (info->frameCount != 0) return framesToSeconds(info->currentFrame, info->framesPerSecond);
+  if (info->frameCount != 0) {
+    // The reader moves the frame on the playback thread, as an atomic.
+    int32_t frame = std::atomic_ref<int32_t>(const_cast<int32_t&>(info->currentFrame)).load(std::memory_order_relaxed);
+    return framesToSeconds(frame, info->framesPerSecond);
+  }
   if (info->audioBytes != 0 && decoderBitrate != 0) {
     int64_t rate = bytesPerSecond(decoderBitrate);
     double bytes = info->audioBytes * positionPercent * 0.01;

@@ -44,7 +44,11 @@ bool focusable(HWND control) {
     if (!w) return false;
     cls = w->className;
   }
-  return cls == WC_BUTTON || cls == WC_EDIT || cls == WC_LISTVIEW;
+  return cls == WC_BUTTON || cls == WC_EDIT || cls == WC_LISTVIEW || SendMessage(control, WM_GETDLGCODE, 0, 0) != 0;
+}
+
+bool wantsArrows(HWND control) {
+  return (static_cast<uint32_t>(SendMessage(control, WM_GETDLGCODE, 0, 0)) & DLGC_WANTARROWS) != 0;
 }
 
 WString classOf(HWND control) {
@@ -100,6 +104,7 @@ LRESULT handleDialog(HWND window, Dialog& d, uint32_t msg, WPARAM wParam, LPARAM
     case WM_PAINT: paintDialog(window, d); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_INITDIALOG: return 1;
+    case WM_NEXTDLGCTL: moveFocus(window, wParam ? -1 : 1); return 0;
     case WM_COMMAND: {
       uint32_t id = static_cast<uint32_t>(wParam) & 0xFFFF;
       if (id == IDOK || id == IDCANCEL) EndDialog(window, static_cast<intptr_t>(id));
@@ -153,6 +158,7 @@ bool dialogKey(HWND dialog, const MSG& msg) {
     case VK_UP:
     case VK_DOWN: {
       int32_t step = msg.wParam == VK_DOWN ? 1 : -1;
+      if (!focusClass.empty() && wantsArrows(focus)) return false;
       if (focusClass == WC_LISTVIEW) {
         // The list moves its selection; at its ends the focus moves on.
         int32_t count = ListView_GetItemCount(focus);

@@ -52,9 +52,16 @@ void setHeadless(bool on);
 // Appends a line to the host's log (stderr, and the log file if any).
 void log(const std::string& line);
 void setLogFile(const std::string& path);
+// How many log lines were written so far, and whether line `from` or a later
+// one contains `text`; waitLogLine blocks (real time, up to `limitMs`) until
+// one does and returns the number of lines up to and including it, or 0.
+size_t logLineCount();
+size_t waitLogLine(const std::string& text, size_t from, int limitMs);
+// A file dropped on the desktop window, for the program's main window.
+void dropFile(const std::string& path);
 
 // The sdl host's keyboard: the keypad's virtual key for an SDL key code
-// (digits and keypad digits 0x30-0x39, arrows, Enter, F1 / F2 soft keys,
+// (digits and keypad digits 0x30-0x39, arrows, Enter, F1 / F2 soft keys, Space,
 // Escape = back), or 0 for a key the keypad does not have.
 uint32_t keypadKey(int32_t sdlKeyCode);
 

@@ -1,8 +1,11 @@
 // The running host's state: the main window, input routing into the window
 // manager, queued script answers and the host log.
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <mutex>
+#include <vector>
 
 #include "platform/device.h"
 #include "platform/gx.h"
@@ -24,6 +27,8 @@ struct State {
   std::deque<int> answers;
   bool headless = false;
   FILE* logFile = nullptr;
+  std::vector<std::string> logLines;  // every line so far, for the script's waitlog
+  std::condition_variable logged;
   HWND capture = nullptr;  // the window that took the stylus press
 };
 State& state() {
@@ -177,13 +182,43 @@ void setHeadless(bool on) {
 }
 
 void log(const std::string& line) {
-  std::lock_guard<std::mutex> hold(state().lock);
-  std::fprintf(stderr, "%s\n", line.c_str());
-  if (state().logFile) {
-    std::fprintf(state().logFile, "%s\n", line.c_str());
-    std::fflush(state().logFile);
+  {
+    std::lock_guard<std::mutex> hold(state().lock);
+    std::fprintf(stderr, "%s\n", line.c_str());
+    if (state().logFile) {
+      std::fprintf(state().logFile, "%s\n", line.c_str());
+      std::fflush(state().logFile);
+    }
+    state().logLines.push_back(line);
   }
+  state().logged.notify_all();
 }
+
+size_t logLineCount() {
+  std::lock_guard<std::mutex> hold(state().lock);
+  return state().logLines.size();
+}
+
+size_t waitLogLine(const std::string& text, size_t from, int limitMs) {
+  State& s = state();
+  std::unique_lock<std::mutex> hold(s.lock);
+  size_t found = 0;
+  auto seen = [&] {
+    for (size_t i = from; i < s.logLines.size(); ++i)
+      if (s.logLines[i].find(text) != std::string::npos) return found = i + 1, true;
+    return false;
+  };
+  s.logged.wait_for(hold, std::chrono::milliseconds(limitMs), seen);
+  return found;
+}
+
+}  // namespace plat::host
+
+namespace plat {
+void hostLog(const std::string& line) { host::log(line); }
+}  // namespace plat
+
+namespace plat::host {
 
 void setLogFile(const std::string& path) {
   std::lock_guard<std::mutex> hold(state().lock);
@@ -202,3 +237,28 @@ void resetForTest() {
 }
 
 }  // namespace plat::host
+
+namespace plat {
+
+struct DropRecord {
+  WString path;
+};
+
+uint32_t DragQueryFile(HDROP drop, uint32_t index, char16_t* buffer, uint32_t capacity) {
+  if (!drop || index != 0) return 0;
+  if (buffer && capacity > 0) wcopy(buffer, capacity, drop->path);
+  return static_cast<uint32_t>(drop->path.size());
+}
+
+void DragFinish(HDROP drop) { delete drop; }
+
+namespace host {
+void dropFile(const std::string& path) {
+  HWND main = mainWindow();
+  if (!main || path.empty()) return;
+  auto* drop = new DropRecord{fromUtf8(path)};
+  if (!PostMessage(main, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0)) delete drop;
+}
+}  // namespace host
+
+}  // namespace plat

@@ -20,7 +20,6 @@ namespace {
 
 int runHeadless(const HostOptions& options, ProgramMain program) {
   host::setHeadless(true);
-  if (!options.logFile.empty()) host::setLogFile(options.logFile);
   // Boxes are logged and answered at once (OK, or the script's answer).
   const bool boxesWaited = messageBoxesWait();
   setMessageBoxesWait(false);
@@ -39,13 +38,12 @@ int runHeadless(const HostOptions& options, ProgramMain program) {
   setMessageBoxesWait(boxesWaited);
   if (!options.screenshotOnExit.empty() && !writeScreenshot(options.screenshotOnExit))
     std::fprintf(stderr, "lumivexor: cannot write %s\n", options.screenshotOnExit.c_str());
-  host::setLogFile("");
   return code;
 }
 
 }  // namespace
 
-int runProgram(int argc, char** argv, ProgramMain program) {
+int runProgram(int argc, char** argv, ProgramMain program, const char* programHelp) {
   std::string error;
   auto options = parseHostOptions(argc, argv, &error);
   if (!options) {
@@ -54,6 +52,7 @@ int runProgram(int argc, char** argv, ProgramMain program) {
   }
   if (options->help) {
     std::fputs(hostUsage().c_str(), stdout);
+    if (programHelp) std::fputs(programHelp, stdout);
     return 0;
   }
   if (!program) return 1;
@@ -69,8 +68,10 @@ int runProgram(int argc, char** argv, ProgramMain program) {
     silent.driver = "null";  // no sound card in a headless run
     configureAudioOutput(silent);
   }
-  if (options->headless) return runHeadless(*options, program);
-  return host::runSdl(*options, program);
+  if (!options->logFile.empty()) host::setLogFile(options->logFile);
+  int code = options->headless ? runHeadless(*options, program) : host::runSdl(*options, program);
+  host::setLogFile("");
+  return code;
 }
 
 }  // namespace plat

@@ -21,6 +21,8 @@ namespace plat::host {
 namespace {
 
 constexpr auto kIdleLimit = std::chrono::seconds(10);
+// waitlog gives up after this much real time (a hung program, not a slow one).
+constexpr int kLogWaitLimitMs = 300000;
 
 bool parseInt(const std::string& text, long* out) {
   if (text.empty()) return false;
@@ -194,6 +196,26 @@ void Script::run() {
       std::string text = raw.substr(at + 4);
       if (!text.empty() && text[0] == ' ') text.erase(0, 1);
       for (char16_t ch : fromUtf8(text)) character(ch);
+    } else if (command == "waitlog" || command == "drop") {
+      // The rest of the line: text to wait for in the log, or a file's path.
+      size_t at = raw.find(command);
+      std::string text = raw.substr(at + command.size());
+      if (!text.empty() && text[0] == ' ') text.erase(0, 1);
+      if (text.empty()) {
+        bad("needs a text");
+        continue;
+      }
+      if (command == "drop") {
+        dropFile(text);
+      } else {
+        size_t found = waitLogLine(text, logSeen_, kLogWaitLimitMs);
+        if (found == 0) {
+          bad("the log never showed");
+          quitProgram();
+          return;
+        }
+        logSeen_ = found;
+      }
     } else if (command == "idle") {
     } else if (command == "quit") {
       quitProgram();

@@ -40,6 +40,7 @@ class Script {
   std::mutex lock_;
   std::condition_variable wake_;
   bool stopping_ = false;
+  size_t logSeen_ = 0;  // waitlog looks at the lines after the one it found last
   std::thread thread_;
 };
 

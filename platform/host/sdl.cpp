@@ -16,6 +16,7 @@
 #include "platform/gx.h"
 #include "platform/host.h"
 #include "platform/host/host_internal.h"
+#include "platform/host/script.h"
 #include "platform/msgbox.h"
 #include "platform/threads.h"
 #include "platform/ui/gdi_internal.h"
@@ -54,6 +55,7 @@ uint32_t keypadKey(int32_t key) {
     case SDLK_F2: return VK_F2;
     case SDLK_ESCAPE: return VK_ESCAPE;
     case SDLK_BACKSPACE: return VK_BACK;
+    case SDLK_SPACE: return VK_SPACE;
     default: return 0;
   }
 }
@@ -110,6 +112,13 @@ int runSdl(const HostOptions& options, ProgramMain program) {
     push(kEnded);
   });
   std::shared_ptr<ui::Queue> programQueue = queueReady.get();
+  // A script drives the desktop window as it drives the headless host.
+  Script script(programQueue);
+  if (!options.script.empty()) {
+    std::string error;
+    if (script.load(options.script, &error)) script.start();
+    else std::fprintf(stderr, "lumivexor: %s\n", error.c_str());
+  }
 
   auto present = [&] {
     std::vector<uint16_t> pixels = ui::snapshotScreen();
@@ -136,11 +145,11 @@ int runSdl(const HostOptions& options, ProgramMain program) {
           if (e.type == SDL_KEYDOWN) keyDown(vk, e.key.repeat != 0);
           else keyUp(vk);
         } else if (e.type == SDL_TEXTINPUT && inputPanelShown()) {
-          // Typed text while the input panel is on; digits already come as
-          // keys that TranslateMessage turns into characters.
+          // Typed text while the input panel is on; digits and the space
+          // already come as keys that TranslateMessage turns into characters.
           WString text = fromUtf8(e.text.text);
           for (char16_t ch : text)
-            if (ch < u'0' || ch > u'9') character(ch);
+            if ((ch < u'0' || ch > u'9') && ch != u' ') character(ch);
         } else if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT) {
           pressed = true;
           noteUserInput();
@@ -150,6 +159,9 @@ int runSdl(const HostOptions& options, ProgramMain program) {
         } else if (e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT && pressed) {
           pressed = false;
           stylus(Stylus::Up, e.button.x / scale, e.button.y / scale);
+        } else if (e.type == SDL_DROPFILE) {
+          if (e.drop.file) dropFile(e.drop.file);
+          SDL_free(e.drop.file);
         } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED) {
           shown = ~uint64_t{0};
         } else if (e.type == hostEvent) {
@@ -176,6 +188,7 @@ int runSdl(const HostOptions& options, ProgramMain program) {
     }
   }
   programThread.join();
+  script.stop();
   present();
   if (!options.screenshotOnExit.empty()) {
     // Read back what the window shows, before it is presented (the back

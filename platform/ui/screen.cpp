@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/gx.h"
+#include "platform/host/host_internal.h"
 #include "platform/ui/gdi_internal.h"
 
 namespace plat::ui {
@@ -94,7 +95,9 @@ int GXOpenDisplay(HWND window, DWORD flags) {
 }
 
 int GXCloseDisplay() {
+  bool wasOpen = ui::display().open;
   ui::display().open = false;
+  if (wasOpen) host::log("[Display] closed");
   return 1;
 }
 

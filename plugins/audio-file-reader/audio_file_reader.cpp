@@ -2,7 +2,11 @@
 // MPEG layer 1 and 2) and Ogg Vorbis. The audio stream is the file itself:
 // ReadAudio hands out the file's bytes in order, tags included, so the
 // decoder sees exactly what an MP3 or Ogg decoder expects and can read the
-// tags for the title. Positions are byte offsets in the file, and a seek by
+// tags for the title. One exception: an MPEG file without an ID3v2 tag that
+// ends with an ID3v1 tag has that tag handed out first, ahead of the file's
+// first byte and in place of its last 128, since the decoder reads tags only
+// while it looks for the stream's header. The stream keeps the file's
+// length, so positions and percentages stay the file's. Positions are byte offsets in the file, and a seek by
 // percent moves to that fraction of the file; the decoders find the next
 // frame or page from wherever they are put.
 //
@@ -10,6 +14,7 @@
 // thread (seek, position) and the audio thread (reads): one lock guards the
 // state.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -21,12 +26,21 @@
 
 namespace {
 
+constexpr int64_t kId3v1Bytes = 128;
+
 struct OpenFile {
   plat::File file;
   MediaInfo info{};
   int64_t size = 0;
-  int64_t position = 0;  // of the next byte ReadAudio delivers
+  int64_t end = 0;       // where the file's audio ends (before a moved ID3v1 tag)
+  int64_t position = 0;  // of the next file byte ReadAudio delivers
+  uint8_t frontTag[kId3v1Bytes] = {};
+  int32_t shift = 0;      // kId3v1Bytes when the tag was moved to the front, else 0
+  int32_t frontLeft = 0;  // bytes of frontTag still to deliver first
 };
+
+// The offset in the stream of the next byte ReadAudio delivers.
+int64_t streamPosition(const OpenFile& f) { return f.shift - f.frontLeft + f.position; }
 
 std::mutex lock;
 std::unique_ptr<OpenFile> current;  // null while nothing is open
@@ -34,7 +48,20 @@ std::unique_ptr<OpenFile> current;  // null while nothing is open
 void closeCurrent() { current.reset(); }
 
 // Bytes from the position to the end of the audio.
-int32_t bytesLeft(const OpenFile& f) { return int32_t(f.size - f.position); }
+int32_t bytesLeft(const OpenFile& f) { return int32_t(f.frontLeft + f.end - f.position); }
+
+// An MPEG file with no ID3v2 tag that ends with an ID3v1 tag: the tag goes
+// in front of the stream.
+void moveId3v1Tag(OpenFile& f, const audioreader::ReadAt& readAt) {
+  if (f.info.audioFormatTag != audioreader::kTagMpegLayer3 && f.info.audioFormatTag != audioreader::kTagMpeg)
+    return;
+  uint8_t head[3] = {};
+  if (f.size < 2 * kId3v1Bytes || readAt(0, head, 3) != 3 || std::memcmp(head, "ID3", 3) == 0) return;
+  if (readAt(f.size - kId3v1Bytes, f.frontTag, kId3v1Bytes) != kId3v1Bytes) return;
+  if (std::memcmp(f.frontTag, "TAG", 3) != 0) return;
+  f.shift = f.frontLeft = int32_t(kId3v1Bytes);
+  f.end = f.size - kId3v1Bytes;
+}
 
 int32_t Open(const char16_t* path, int32_t, int32_t, MediaInfo** info) {
   std::lock_guard guard(lock);
@@ -58,6 +85,9 @@ int32_t Open(const char16_t* path, int32_t, int32_t, MediaInfo** info) {
   m.audioSampleRate = facts->sampleRate;
   m.audioBitrate = facts->bitrate;
   m.audioBytes = int32_t(f->size);
+  f->end = f->size;
+  moveId3v1Tag(*f, readAt);
+  if (f->file.seek(0, 0) != 0) return 0;
   m.keyFrameSizeLimit = INT32_MAX;
   plat::wcopy(m.path, plat::WView(path));
   *info = &f->info;
@@ -69,10 +99,17 @@ int32_t ReadAudio(uint8_t* buffer, int32_t count) {
   std::lock_guard guard(lock);
   if (!current || !buffer || count <= 0) return 0;
   OpenFile& f = *current;
-  const size_t want = size_t(std::min<int64_t>(count, f.size - f.position));
-  const size_t got = f.file.read(buffer, want);
+  int32_t delivered = 0;
+  if (f.frontLeft > 0) {
+    delivered = std::min(count, f.frontLeft);
+    std::memcpy(buffer, f.frontTag + (kId3v1Bytes - f.frontLeft), size_t(delivered));
+    f.frontLeft -= delivered;
+    if (delivered == count) return delivered;
+  }
+  const size_t want = size_t(std::min<int64_t>(count - delivered, f.end - f.position));
+  const size_t got = f.file.read(buffer + delivered, want);
   f.position += int64_t(got);
-  return int32_t(got);
+  return delivered + int32_t(got);
 }
 
 // There is no video: the video has always ended.
@@ -87,8 +124,13 @@ int32_t Seek(int32_t position, int32_t isFrameNumber) {
   OpenFile& f = *current;
   if (!isFrameNumber) {
     const int64_t percent = std::clamp<int64_t>(position, 0, 100);
+    // The stream's offset: inside the moved tag, or the file's byte behind it.
     const int64_t target = f.size * percent / 100;
-    if (f.file.seek(target, 0) == target) f.position = target;
+    const int64_t filePosition = std::clamp<int64_t>(target - f.shift, 0, f.end);
+    if (f.file.seek(filePosition, 0) == filePosition) {
+      f.position = filePosition;
+      f.frontLeft = int32_t(std::clamp<int64_t>(f.shift - target, 0, f.shift));
+    }
   }
   return bytesLeft(f);
 }
@@ -102,7 +144,7 @@ int32_t SyncAudioToVideo() {
 double GetPositionPercent() {
   std::lock_guard guard(lock);
   if (!current) return 0;
-  return double(current->position) * 100.0 / double(current->size);
+  return double(streamPosition(*current)) * 100.0 / double(current->size);
 }
 
 int32_t Close() {

@@ -155,4 +155,46 @@ Id3Text parseId3v2(const uint8_t* tag, size_t count) {
   return text;
 }
 
+bool isId3v1(const uint8_t* h) { return h[0] == 'T' && h[1] == 'A' && h[2] == 'G'; }
+
+namespace {
+
+// Lead and continuation bytes in order; finer faults become U+FFFD when decoded.
+bool validUtf8(const uint8_t* p, size_t n) {
+  size_t i = 0;
+  while (i < n) {
+    const uint8_t c = p[i];
+    size_t extra;
+    if (c < 0x80) extra = 0;
+    else if (c >= 0xC2 && c <= 0xDF) extra = 1;
+    else if ((c & 0xF0) == 0xE0) extra = 2;
+    else if (c >= 0xF0 && c <= 0xF4) extra = 3;
+    else return false;
+    if (extra > n - i - 1) return false;
+    for (size_t k = 1; k <= extra; ++k)
+      if ((p[i + k] & 0xC0) != 0x80) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
+std::u16string id3v1Field(const uint8_t* field, size_t width) {
+  size_t n = 0;
+  while (n < width && field[n] != 0) ++n;
+  while (n > 0 && field[n - 1] == ' ') --n;
+  if (n == 0) return {};
+  return lvxaudio::decodeText(field, n, validUtf8(field, n) ? lvxaudio::TextEncoding::Utf8
+                                                            : lvxaudio::TextEncoding::Latin1);
+}
+
+}  // namespace
+
+Id3Text parseId3v1(const uint8_t* tag) {
+  Id3Text text;
+  text.title = id3v1Field(tag + 3, 30);
+  text.artist = id3v1Field(tag + 33, 30);
+  text.album = id3v1Field(tag + 63, 30);
+  return text;
+}
+
 }  // namespace mpegaudio

@@ -41,4 +41,16 @@ struct Id3Text {
 // or malformed is skipped.
 Id3Text parseId3v2(const uint8_t* tag, size_t count);
 
+// The 128-byte ID3v1 tag older MP3 files end with: "TAG", then title,
+// artist and album of 30 bytes each (padded with NULs or spaces), year,
+// comment and genre. The reader of audio files hands it to the decoder in
+// front of the stream when the file has no ID3v2 tag, so the header query
+// can show it.
+constexpr int kId3v1Bytes = 128;
+bool isId3v1(const uint8_t* h);  // h: at least 3 bytes
+// Title, artist and album of a whole ID3v1 tag. The texts are ISO-8859-1
+// as the format says, or UTF-8 where the bytes are valid UTF-8 (as some
+// taggers wrote them).
+Id3Text parseId3v1(const uint8_t* tag);
+
 }  // namespace mpegaudio

@@ -2,7 +2,8 @@
 // they come (format tags 80 and 85).
 //
 // The header query skips an ID3v2 tag (reading title, artist and album from
-// it) and whatever junk precedes the audio, and ends with the first frame at
+// it), an ID3v1 tag that the file reader moved in front of the stream (read
+// when there is no ID3v2 text) and whatever junk precedes the audio, and ends with the first frame at
 // the start of the input, confirmed by the frame header that follows it, so
 // that libmpg123 sees the stream from its first frame (a Xing/LAME frame
 // there gives gapless playback, as the mpg123 tool plays it).
@@ -100,6 +101,13 @@ class Mpg123Decoder final : public lvxaudio::Decoder {
         tag_.clear();
         tagLeft_ = tagSize;
         p += takeTag(in + p, len - p);
+        continue;
+      }
+      if (isId3v1(in + p)) {
+        if (len - p < static_cast<size_t>(kId3v1Bytes)) break;  // look again with the whole tag
+        // An ID3v2 tag's texts win over the older tag's.
+        if (text_.title.empty() && text_.artist.empty() && text_.album.empty()) text_ = parseId3v1(in + p);
+        p += kId3v1Bytes;
         continue;
       }
       FrameHeader h;

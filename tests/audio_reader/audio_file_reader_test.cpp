@@ -336,3 +336,44 @@ TEST_F(AudioFileReaderTest, ReadsAndSeeksFromTwoThreads) {
 }
 
 }  // namespace
+
+namespace {
+
+// An MP3 file that has only the older tag at its end hands that tag out
+// first, so the decoder's header query sees it; the stream keeps the file's
+// length and percentages. A file with an ID3v2 tag keeps its order.
+TEST_F(AudioFileReaderTest, AnId3v1TagAtTheEndIsHandedOutFirst) {
+  const std::string tone = "-f lavfi -i sine=frequency=440:duration=2 -ac 2 -ar 44100 -c:a libmp3lame -b:a 128k ";
+  const std::string onlyV1 = lvxtest::mp3WithOnlyId3v1(home.path(), "v1.mp3", tone + "-metadata title=Sine");
+  const std::vector<uint8_t> file = readFile(onlyV1);
+  ASSERT_GT(file.size(), 256u);
+  ASSERT_EQ(std::string(file.end() - 128, file.end() - 125), "TAG");
+  std::vector<uint8_t> expected(file.end() - 128, file.end());
+  expected.insert(expected.end(), file.begin(), file.end() - 128);
+  for (const std::vector<int32_t>& sizes : {std::vector<int32_t>{4096}, std::vector<int32_t>{1, 100, 27, 4096}}) {
+    MediaInfo* info = open(onlyV1);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->audioBytes, int32_t(file.size()));
+    EXPECT_EQ(media::readerOps.SyncAudioToVideo(), int32_t(file.size()));
+    EXPECT_EQ(readAll(sizes), expected);
+    EXPECT_DOUBLE_EQ(media::readerOps.GetPositionPercent(), 100.0);
+  }
+  // Seeks land on the stream's offsets: the middle is the file's byte 128
+  // before it; the start brings the tag again.
+  const int64_t size = int64_t(file.size());
+  EXPECT_EQ(media::readerOps.Seek(50, 0), size - size / 2);
+  uint8_t buffer[64];
+  ASSERT_EQ(media::readerOps.ReadAudio(buffer, 64), 64);
+  EXPECT_TRUE(std::equal(buffer, buffer + 64, file.begin() + (size / 2 - 128)));
+  EXPECT_EQ(media::readerOps.Seek(0, 0), size);
+  EXPECT_EQ(readAll({4096}), expected);
+
+  const std::string both = make("v1v2.mp3", tone + "-id3v2_version 3 -write_id3v1 1 -metadata title=Sine");
+  ASSERT_NE(open(both), nullptr);
+  EXPECT_EQ(readAll({4096}), readFile(both)) << "with an ID3v2 tag the file is handed out as it is";
+  const std::string ogg = sineOgg();
+  ASSERT_NE(open(ogg), nullptr);
+  EXPECT_EQ(readAll({4096}), readFile(ogg));
+}
+
+}  // namespace

@@ -189,6 +189,11 @@ TEST_F(ReaderDecoderTest, Mp3DecodesAndSeeks) {
   playAndSeek(make("noise.mp3", kSource + "-c:a libmp3lame -b:a 128k"), 85);
 }
 
+// Older collections: no ID3v2 tag, the title in the ID3v1 tag at the end.
+TEST_F(ReaderDecoderTest, Mp3WithOnlyAnId3v1TagShowsItsTitleAndSeeks) {
+  playAndSeek(lvxtest::mp3WithOnlyId3v1(home.path(), "noise-v1.mp3", kSource + "-c:a libmp3lame -b:a 128k"), 85);
+}
+
 TEST_F(ReaderDecoderTest, OggVorbisDecodesAndSeeks) {
   playAndSeek(make("noise.ogg", kSource + "-c:a libvorbis -q:a 3"), 26447);
 }

@@ -94,6 +94,58 @@ TEST_F(Mpg123Plugin, LargeTagsAndJunkBeforeTheAudioAreSkipped) {
   EXPECT_GT(r.positions.back(), static_cast<int32_t>(file.size()) - 3000);
 }
 
+// The older tag in front of the stream (where the file reader moves it):
+// its texts are the title, the audio is still the tool's. Latin-1 bytes and
+// UTF-8 bytes both read; padding is trimmed; an ID3v2 tag's texts win.
+std::vector<uint8_t> id3v1(const std::string& title, const std::string& artist, const std::string& album) {
+  std::vector<uint8_t> tag(128, 0);
+  tag[0] = 'T', tag[1] = 'A', tag[2] = 'G';
+  std::copy(title.begin(), title.end(), tag.begin() + 3);
+  std::copy(artist.begin(), artist.end(), tag.begin() + 33);
+  std::copy(album.begin(), album.end(), tag.begin() + 63);
+  tag[127] = 12;  // genre
+  return tag;
+}
+
+TEST_F(Mpg123Plugin, AnId3v1TagInFrontGivesTheTexts) {
+  std::string path = media.make("bare-v1.mp3", kTwoTones + kBare);
+  std::vector<uint8_t> audio = lvxtest::readFile(path);
+  std::vector<uint8_t> expected = toolOutput("mpg123 -q -s '" + path + "'");
+  struct Case {
+    std::vector<uint8_t> tag;
+    const char16_t *title, *artist, *album;
+  };
+  std::string padded = "Caf\xE9 au lait";
+  padded.resize(30, ' ');
+  const Case cases[] = {
+      {id3v1(padded, "Gr\xC3\xBC\xC3\x9F" "e", std::string(30, 'A')), u"Caf\u00E9 au lait", u"Gr\u00FC\u00DFe",
+       u"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
+      {id3v1("", "", ""), u"", u"", u""},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> file = c.tag;
+    file.insert(file.end(), audio.begin(), audio.end());
+    auto e = bind(85);
+    auto r = driveAudio(e, file, DriveOptions{[](int32_t asked) { return std::min(asked, 100); }});
+    ASSERT_TRUE(r.headerFound);
+    EXPECT_EQ(r.title, c.title);
+    EXPECT_EQ(r.artist, c.artist);
+    EXPECT_EQ(r.album, c.album);
+    EXPECT_TRUE(r.pcm == expected) << r.pcm.size() << " vs " << expected.size();
+  }
+  // An ID3v2 title in front wins over the older tag behind it.
+  std::string tagged = media.make("v2-and-v1.mp3", kTwoTones + "-metadata title=New -c:a libmp3lame -b:a 128k -id3v2_version 3");
+  std::vector<uint8_t> withV2 = lvxtest::readFile(tagged);
+  std::vector<uint8_t> v1 = id3v1("Old", "Someone", "");
+  size_t v2Size = 10 + ((size_t(withV2[6]) << 21) | (size_t(withV2[7]) << 14) | (size_t(withV2[8]) << 7) | withV2[9]);
+  withV2.insert(withV2.begin() + long(v2Size), v1.begin(), v1.end());
+  auto e = bind(85);
+  auto r = driveAudio(e, withV2);
+  ASSERT_TRUE(r.headerFound);
+  EXPECT_EQ(r.title, u"New");
+  EXPECT_EQ(r.artist, u"");
+}
+
 TEST_F(Mpg123Plugin, EqualiserMeasurablyChangesTheOutput) {
   std::string path = media.make("eq.mp3", kTwoTones + "-c:a libmp3lame -b:a 128k");
   std::vector<uint8_t> file = lvxtest::readFile(path);

@@ -26,7 +26,7 @@ TEST(SdlKeys, KeyboardIsTheKeypad) {
                            {SDLK_KP_1, 0x31},      {SDLK_KP_9, 0x39},     {SDLK_LEFT, VK_LEFT},
                            {SDLK_UP, VK_UP},       {SDLK_RIGHT, VK_RIGHT}, {SDLK_DOWN, VK_DOWN},
                            {SDLK_RETURN, VK_RETURN}, {SDLK_KP_ENTER, VK_RETURN}, {SDLK_F1, VK_F1},
-                           {SDLK_F2, VK_F2},       {SDLK_ESCAPE, VK_ESCAPE}, {SDLK_a, 0},
+                           {SDLK_F2, VK_F2},       {SDLK_ESCAPE, VK_ESCAPE}, {SDLK_SPACE, VK_SPACE}, {SDLK_a, 0},
                            {SDLK_F3, 0}};
   for (const KeyCase& c : cases) EXPECT_EQ(host::keypadKey(c.sdl), c.vk) << SDL_GetKeyName(c.sdl);
 }
