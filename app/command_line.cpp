@@ -68,7 +68,7 @@ void parsePlaylist(plat::WView text, size_t vxl, ParsedCommandLine& parsed) {
 
 }  // namespace
 
-bool isStreamPath(plat::WView path) { return path.substr(0, 7) == u"http://"; }
+bool isStreamPath(plat::WView path) { return path.substr(0, 7) == u"http://" || path.substr(0, 8) == u"https://"; }
 
 ParsedCommandLine parseCommandLine(plat::WView text) {
   ParsedCommandLine parsed;

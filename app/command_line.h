@@ -36,7 +36,7 @@ struct ParsedCommandLine {
 
 ParsedCommandLine parseCommandLine(plat::WView text);
 
-// A stream address: begins with "http://", exactly, case-sensitive.
+// A stream address: begins with "http://" or "https://", exactly, case-sensitive.
 bool isStreamPath(plat::WView path);
 
 // Puts a parsed command line into the player's state: currentPath, isStream,

@@ -26,7 +26,7 @@ int32_t readAudio(uint8_t* buffer, int32_t count) {
   if (count <= 0 || !media::readerOps.ReadAudio) return 0;
   int32_t n = 0;
   {
-    std::lock_guard<std::mutex> hold(readerLock());
+    std::lock_guard<std::mutex> hold(audioReadLock());
     n = media::readerOps.ReadAudio(buffer, count);
   }
   if (n < 0) return 0;

@@ -27,10 +27,16 @@ inline bool itemHasAudio() {
   return flag(playback.withSound) && info && info->audioBytes != 0;
 }
 
-// Every call into the reader that moves its position goes through this lock,
-// and so does the playback loop's look at the position, so the window
-// thread's reads (still picture, seek) and the playback thread's are ordered.
+// Every call into the reader that moves its video position goes through
+// this lock, so the window thread's calls (seek, open, close) and the
+// playback thread's reads are ordered. The audio thread's reads go through
+// the audio lock instead: a stream reader waiting for sound that has not
+// arrived must not hold up a frame that has, and calls that move both
+// positions (open, close, seek, re-aligning the sound) take both, the
+// reader lock first. The position peeks and the reader's Stop take neither:
+// Stop is what makes a read that waits for the network return.
 std::mutex& readerLock();
+std::mutex& audioReadLock();
 int32_t lockedReadVideoFrame(int32_t mayDrop);
 int32_t currentFrameOf(const MediaInfo* info);
 

@@ -26,7 +26,7 @@ constexpr int32_t kMaxChapters = 100;
 bool openReader(int32_t mode, MediaInfo** info) {
   *info = nullptr;
   if (!media::readerOps.Open) return false;
-  std::lock_guard<std::mutex> hold(readerLock());
+  std::scoped_lock hold(readerLock(), audioReadLock());
   int32_t result = media::readerOps.Open(session.currentPath, mode, settings().cacheSize, info);
   return (result & 0xFFFF) != 0 && *info != nullptr;
 }
@@ -34,7 +34,7 @@ bool openReader(int32_t mode, MediaInfo** info) {
 void closeReader() {
   playback.mediaInfo.store(nullptr, kRelease);
   if (!media::readerOps.Close) return;
-  std::lock_guard<std::mutex> hold(readerLock());
+  std::scoped_lock hold(readerLock(), audioReadLock());
   media::readerOps.Close();
 }
 
@@ -98,7 +98,10 @@ void openFailed(plat::HWND window) {
       loadError(u"No entry of the playlist could be played.", u"Load Error");
     }
   } else {
-    loadError(u"Failed to load file, Please check available memory.", u"Load Error");
+    // A reader that can say why (a stream's server refused, say) is believed;
+    // the others fail for the reason the player has always given.
+    const char16_t* reason = media::readerLoadErrorText();
+    loadError(reason != nullptr ? reason : u"Failed to load file, Please check available memory.", u"Load Error");
   }
 }
 

@@ -10,6 +10,11 @@ std::mutex& readerLock() {
   return lock;
 }
 
+std::mutex& audioReadLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 std::mutex& deviceLock() {
   static std::mutex lock;
   return lock;
@@ -22,8 +27,9 @@ int32_t lockedReadVideoFrame(int32_t mayDrop) {
 }
 
 int32_t currentFrameOf(const MediaInfo* info) {
-  std::lock_guard<std::mutex> hold(readerLock());
-  return info->currentFrame;
+  // Readers write the position whole; a read waiting for the network must
+  // not keep the window thread from looking at it.
+  return std::atomic_ref<int32_t>(const_cast<int32_t&>(info->currentFrame)).load(std::memory_order_acquire);
 }
 
 const uint8_t* readNextFrame(int32_t mode, int32_t* size, int32_t* keyFrame) {
@@ -58,8 +64,9 @@ void pauseDevice() { withDevice([](plat::HWAVEOUT d) { plat::waveOutPause(d); })
 void restartDevice() { withDevice([](plat::HWAVEOUT d) { plat::waveOutRestart(d); }); }
 
 double positionPercent() {
+  // Unlocked, as the reader contract allows: readers keep their position
+  // whole, and Open and Close run on the window thread like every caller.
   if (!openInfo() || !media::readerOps.GetPositionPercent) return 0.0;
-  std::lock_guard<std::mutex> hold(readerLock());
   return media::readerOps.GetPositionPercent();
 }
 

@@ -133,10 +133,9 @@ void stopPlayback() {
     return;
   }
   bool wasPaused = playback.paused.exchange(0, kAcqRel) != 0;
-  if (media::readerOps.Stop) {
-    std::lock_guard<std::mutex> hold(readerLock());
-    media::readerOps.Stop();
-  }
+  // Without the reader locks: a read waiting for the network holds them, and
+  // Stop is what makes it return.
+  if (media::readerOps.Stop) media::readerOps.Stop();
   Events events = openEvents();
   // Cleared before the stop is asked for: a thread that ends at once must
   // find its "eventStopped" kept, not reset after it was set.
@@ -179,7 +178,7 @@ void seekTo(int32_t position, bool byChapter, bool byFrame) {
   if (withAudio) callDecoder(audio.entries.SeekStart);
   int32_t left = 0;
   {
-    std::lock_guard<std::mutex> hold(readerLock());
+    std::scoped_lock hold(readerLock(), audioReadLock());
     left = byChapter ? ops.SeekChapter(position) : ops.Seek(position, byFrame ? 1 : 0);
   }
   audio.audioSpanBytes.store(static_cast<int64_t>(left), kRelease);
@@ -222,7 +221,7 @@ void endFastForward() {
   if (itemHasAudio()) {
     int32_t left = 0;
     if (media::readerOps.SyncAudioToVideo) {
-      std::lock_guard<std::mutex> hold(readerLock());
+      std::scoped_lock hold(readerLock(), audioReadLock());
       left = media::readerOps.SyncAudioToVideo();
     }
     audio.audioSpanBytes.store(static_cast<int64_t>(left), kRelease);

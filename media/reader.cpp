@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "media/avi/avi_reader.h"
 #include "platform/library.h"
 #include "platform/msgbox.h"
 #include "platform/registry.h"
@@ -84,6 +85,16 @@ bool pathExtension(const char16_t* path, char16_t (&ext)[12]) {
   if (findExtension(path, found) != Extension::Found) return false;
   plat::wcopy(ext, found);
   return true;
+}
+
+const char16_t* readerLoadErrorText() {
+  // The built-in reader (bound when no library is) tells of files too large
+  // for its input layer.
+  if (formatLibrary == nullptr) return avi::loadErrorText();
+  using TextFn = const char16_t* (*)();
+  auto text = reinterpret_cast<TextFn>(plat::GetProcAddress(formatLibrary, "GetLoadErrorText"));
+  const char16_t* said = text != nullptr ? text() : nullptr;
+  return said != nullptr && said[0] != 0 ? said : nullptr;
 }
 
 int selectReader(const char16_t* currentPath, bool isStream, bool useAviStream, plat::HWND mainWindow) {

@@ -20,6 +20,12 @@ extern uint8_t compressedFrameBuffer[kCompressedFrameBufferSize];
 int selectReader(const char16_t* currentPath, bool isStream, bool useAviStream,
                  plat::HWND mainWindow);
 
+// Why the bound reader's last Open failed: a format plug-in's optional export
+// "GetLoadErrorText" (a zero-terminated text it keeps until its next Open),
+// or the built-in reader's own reason (a file too large for its input
+// layer); null when there is none.
+const char16_t* readerLoadErrorText();
+
 // What the last selection bound, for the host log: the library's name, or
 // "built-in AVI reader".
 plat::WString selectedReaderName();

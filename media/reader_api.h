@@ -127,3 +127,14 @@ using InputMediaOpenFn = int32_t (*)(const char16_t* path, int32_t, int32_t, int
 using InputMediaReadFn = int32_t (*)(void* buffer, int32_t count);
 using InputMediaSeekFn = int32_t (*)(int32_t offset, int32_t origin);
 using InputMediaCloseFn = void (*)();
+// Optional export "InputMediaReadAt": reads `count` bytes at an absolute
+// 64-bit position without moving the layer's current position, and may be
+// called from several threads at once. A reader that finds it needs no lock
+// around its reads. Returns the bytes delivered.
+using InputMediaReadAtFn = int32_t (*)(int64_t position, void* buffer, int32_t count);
+// Optional exports for media beyond 2 GiB, used by a reader when the layer
+// offers both: "InputMediaSize64", the size of the open medium in bytes, and
+// "InputMediaSeek64", InputMediaSeek with a 64-bit offset and result (-1,
+// the position unchanged, when the target is outside the medium's range).
+using InputMediaSize64Fn = int64_t (*)();
+using InputMediaSeek64Fn = int64_t (*)(int64_t offset, int32_t origin);

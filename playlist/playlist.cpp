@@ -95,7 +95,8 @@ plat::WString step(int32_t by) {
 void setPlaylistLink(const PlaylistLink& link) { current = link; }
 const PlaylistLink& playlistLink() { return current; }
 
-bool IsStreamAddress(plat::WView path) { return path.substr(0, 7) == u"http://"; }
+// https is a stream as http is: the http AVI reader reads both.
+bool IsStreamAddress(plat::WView path) { return path.substr(0, 7) == u"http://" || path.substr(0, 8) == u"https://"; }
 
 void ReleaseEntries() {
   Hold hold(state.lock);

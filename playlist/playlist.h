@@ -110,7 +110,7 @@ plat::WString EntryPath(int32_t index);
 // Number of entries held (playlistLast + 1 with storage, else 0).
 int32_t EntryCount();
 
-// True when the path begins with "http://" (case-sensitive).
+// True when the path begins with "http://" or "https://" (case-sensitive).
 bool IsStreamAddress(plat::WView path);
 
 // The generator of ShuffleEntries (0 to 32767); tests replace it to draw

@@ -126,25 +126,9 @@ bool chunksAreAdts() {
     if (entry.size < kAdtsHeaderBytes) continue;
     uint8_t h[kAdtsHeaderBytes];
     if (!seekTo(entry.position) || !readExact(h, kAdtsHeaderBytes)) return false;
-    const int32_t length = (h[3] & 3) << 11 | h[4] << 3 | h[5] >> 5;
-    return h[0] == 0xFF && (h[1] & 0xF6) == 0xF0 && length >= kAdtsHeaderBytes && length <= entry.size;
+    return isAdtsFrame(h, entry.size);
   }
   return false;
-}
-
-int32_t prefixFor(int32_t chunk, int32_t size) {
-  const AudioPrefix& p = reader.audioPrefix;
-  switch (p.kind) {
-    case AudioPrefixKind::WaveFormat:
-      return chunk == 0 ? p.preambleSize : 0;
-    case AudioPrefixKind::Adts:
-      // An empty chunk is no frame, and a longer one than ADTS can state is
-      // left as it is.
-      return size > 0 && size <= kMaxAdtsFrame - kAdtsHeaderBytes ? kAdtsHeaderBytes : 0;
-    case AudioPrefixKind::None:
-      break;
-  }
-  return 0;
 }
 
 // The stream format as a "fmt " chunk and a "data" chunk header (its size is
@@ -165,6 +149,26 @@ void waveFormatPreamble(const uint8_t* format, int64_t size, int32_t blockAlign)
 }
 
 }  // namespace
+
+bool isAdtsFrame(const uint8_t* h, int32_t size) {
+  const int32_t length = (h[3] & 3) << 11 | h[4] << 3 | h[5] >> 5;
+  return h[0] == 0xFF && (h[1] & 0xF6) == 0xF0 && length >= kAdtsHeaderBytes && length <= size;
+}
+
+int32_t audioPrefixFor(int32_t chunk, int32_t size) {
+  const AudioPrefix& p = reader.audioPrefix;
+  switch (p.kind) {
+    case AudioPrefixKind::WaveFormat:
+      return chunk == 0 ? p.preambleSize : 0;
+    case AudioPrefixKind::Adts:
+      // An empty chunk is no frame, and a longer one than ADTS can state is
+      // left as it is.
+      return size > 0 && size <= kMaxAdtsFrame - kAdtsHeaderBytes ? kAdtsHeaderBytes : 0;
+    case AudioPrefixKind::None:
+      break;
+  }
+  return 0;
+}
 
 void noteAudioFormat(const uint8_t* format, int64_t bytes) {
   AudioPrefix& p = reader.audioPrefix;
@@ -228,7 +232,7 @@ void applyAudioPrefix() {
   int32_t count = 0;
   for (; count < info.audioChunkCount; ++count) {
     AudioIndexEntry& entry = reader.audioIndex[count];
-    const int32_t prefix = prefixFor(count, entry.size);
+    const int32_t prefix = audioPrefixFor(count, entry.size);
     // Guard: the running total stays a signed 32-bit byte position; the
     // index ends where the prefixes would carry it past that.
     if (entry.size > INT32_MAX - total - prefix) break;

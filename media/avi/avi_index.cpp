@@ -9,19 +9,9 @@ namespace media::avi {
 
 namespace {
 
-enum class Kind { Other, Video, Audio };
-
-Kind kindOf(const uint8_t* id) {
-  if (id[2] == 'd') return Kind::Video;  // "db" and "dc"
-  if (id[2] == 'w' && id[3] == 'b') return Kind::Audio;
-  return Kind::Other;
-}
-
-// The stream number in the first two characters of a chunk id, or -1.
-int32_t streamOf(const uint8_t* id) {
-  if (id[0] < '0' || id[0] > '9' || id[1] < '0' || id[1] > '9') return -1;
-  return (id[0] - '0') * 10 + (id[1] - '0');
-}
+using Kind = ChunkKind;
+Kind kindOf(const uint8_t* id) { return chunkKind(id); }
+int32_t streamOf(const uint8_t* id) { return chunkStream(id); }
 
 // Grows an index array by kIndexGrowth entries when its count is a multiple of it.
 template <typename Entry>
@@ -92,8 +82,7 @@ struct Builder {
         return true;
       }
       if (!makeRoom(reader.videoIndex, reader.videoIndexCount)) return fail();
-      reader.videoIndex[reader.videoIndexCount++] = {static_cast<int32_t>(position),
-                                                     static_cast<int32_t>(size),
+      reader.videoIndex[reader.videoIndexCount++] = {position, static_cast<int32_t>(size),
                                                      static_cast<uint8_t>(keyFrame ? 1 : 0)};
       return true;
     }
@@ -105,8 +94,7 @@ struct Builder {
     // that would carry it past that are dropped instead of wrapping it.
     if (size > INT32_MAX - audioTotal) return true;
     if (!makeRoom(reader.audioIndex, audioCount)) return fail();
-    reader.audioIndex[audioCount++] = {static_cast<int32_t>(position), static_cast<int32_t>(size),
-                                       audioTotal};
+    reader.audioIndex[audioCount++] = {position, static_cast<int32_t>(size), audioTotal};
     audioTotal += static_cast<int32_t>(size);
     return true;
   }
@@ -134,8 +122,8 @@ bool idAt(int64_t position, const uint8_t* id) {
 // the "movi" list. The first stream entries tell which: their chunk header
 // (with the entry's own id) is found at one place or the other. Files whose
 // headers sit at the relative place keep that base.
-int64_t chunkHeaderBase(const uint8_t* entries, int32_t count, int32_t moviPosition, int64_t resume) {
-  const int64_t relative = static_cast<int64_t>(moviPosition) - 4;
+int64_t chunkHeaderBase(const uint8_t* entries, int32_t count, int64_t moviPosition, int64_t resume) {
+  const int64_t relative = moviPosition - 4;
   int64_t base = relative;
   for (int32_t i = 0, checked = 0; i < count && checked < 8; ++i) {
     const uint8_t* entry = entries + i * 16;
@@ -178,11 +166,43 @@ bool fromIdx1(const WalkResult& walk, Builder& b) {
   return true;
 }
 
+// The OpenDML indexes of the chosen streams, video first, then audio. The
+// entry count is the number of entries they list.
+bool fromOpenDml(Builder& b, bool& failed) {
+  // Guard: standard indexes beyond 2 GiB on a layer that cannot reach them
+  // would leave the index cut short, and the file would seem to end early.
+  for (const auto& [entries, count] : {std::pair{reader.videoSuper, reader.videoSuperCount},
+                                       std::pair{reader.audioSuper, reader.audioSuperCount}}) {
+    for (int32_t i = 0; i < count; ++i) {
+      if (!wideInput() && entries[i].position > INT32_MAX - entries[i].size) {
+        reader.loadError = kTooLargeText;
+        failed = true;
+        return false;
+      }
+    }
+  }
+  if (!b.start()) {
+    failed = true;
+    return false;
+  }
+  int64_t entries = 0;
+  const IndexSink add = [&](const uint8_t* id, int64_t position, int64_t size, bool key) {
+    ++entries;
+    return b.add(id, position, size, key);
+  };
+  bool found = readStandardIndexes(reader.videoSuper, reader.videoSuperCount, add, failed);
+  if (!failed) found = readStandardIndexes(reader.audioSuper, reader.audioSuperCount, add, failed) || found;
+  if (failed) return false;
+  const int32_t n = static_cast<int32_t>(std::min<int64_t>(entries, INT32_MAX));
+  reader.info.indexEntryCount[0] = reader.info.indexEntryCount[1] = n;
+  return found && (reader.videoIndexCount > 0 || b.audioCount > 0);
+}
+
 // Without an index every chunk header of the movi list is visited. Chunk
 // headers carry no key-frame flag, so every frame is a possible seek point.
 bool fromMovi(const WalkResult& walk, Builder& b) {
   if (!b.start()) return false;
-  int64_t at = reader.info.moviPosition;
+  int64_t at = reader.moviStart;
   while (at + 8 <= walk.moviEnd) {
     uint8_t header[8];
     if (!seekTo(at) || !readExact(header, 8)) break;
@@ -212,12 +232,27 @@ bool buildIndexes(const WalkResult& walk) {
   // The audio length is what the index holds, not what the stream header claims.
   info.audioBytes = 0;
   info.audioChunkCount = 0;
-  bool useMovi = !walk.haveIdx1;
-  if (useMovi && !walk.haveMovi) return true;  // nothing to index: both stay empty
   Builder chosen;
   chosen.videoStream = reader.videoFound ? info.videoStream : -1;
   chosen.audioStream = reader.audioFound ? info.audioStream : -1;
-  chosen.lowest = walk.haveMovi ? info.moviPosition : 12;
+  chosen.lowest = walk.haveMovi ? reader.moviStart : 12;
+  // The OpenDML indexes cover the whole of a file over 1 GiB, where "idx1"
+  // covers its first part only; a file whose streams have them is read by
+  // them alone.
+  const bool videoIndexed = !reader.videoFound || reader.videoSuperCount > 0;
+  const bool audioIndexed = !reader.audioFound || reader.audioSuperCount > 0;
+  if (videoIndexed && audioIndexed && (reader.videoSuperCount > 0 || reader.audioSuperCount > 0)) {
+    Builder b = chosen;
+    bool failed = false;
+    if (fromOpenDml(b, failed)) {
+      b.finish();
+      return true;
+    }
+    if (failed) return false;
+    freeIndexes();  // they held nothing: the legacy index, as for any file
+  }
+  bool useMovi = !walk.haveIdx1;
+  if (useMovi && !walk.haveMovi) return true;  // nothing to index: both stay empty
   // At most three passes: the idx1 pass, a movi pass when idx1 held no
   // stream entries at all, and one without the stream choice for a kind whose
   // chosen stream had no chunks.

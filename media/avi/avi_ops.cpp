@@ -31,20 +31,46 @@ class LockGuard {
   LockGuard& operator=(const LockGuard&) = delete;
 };
 
-void readAt(int32_t position, void* buffer, int32_t count) {
+// Reads count bytes at position; false when a positional layer delivered
+// fewer (the layers without one are not asked: their count is taken as read).
+bool readAt(int64_t position, void* buffer, int32_t count) {
+  // A layer with a positional read needs no lock: it has no shared position.
+  // It is also the one that can run short (a download cut off), and what it
+  // could not deliver ends the reading instead of passing stale bytes on.
+  if (reader.inputReadAt != nullptr) return reader.inputReadAt(position, buffer, count) == count;
   LockGuard lock;
-  reader.inputSeek(position, 0);
+  if (wideInput()) {
+    reader.inputSeek64(position, 0);
+  } else {
+    // The index holds no position a narrow layer cannot reach (the parse
+    // refuses such files), so this never cuts a position short.
+    reader.inputSeek(static_cast<int32_t>(std::min<int64_t>(position, INT32_MAX)), 0);
+  }
   reader.inputRead(buffer, count);
+  return true;
+}
+
+void unbindInput() {
+  if (reader.input != nullptr) plat::FreeLibrary(reader.input);
+  reader.input = nullptr;
+  reader.inputOpen = nullptr;
+  reader.inputRead = nullptr;
+  reader.inputSeek = nullptr;
+  reader.inputClose = nullptr;
+  reader.inputReadAt = nullptr;
+  reader.inputSize64 = nullptr;
+  reader.inputSeek64 = nullptr;
+  reader.isOpen = false;
 }
 
 int32_t aviClose() {
-  if (reader.input == nullptr) return 1;
+  if (!reader.isOpen) return 1;
   reader.inputClose();
   freeIndexes();
+  freeSuperIndexes();
   if (reader.readerLock != nullptr) plat::CloseHandle(reader.readerLock);
   reader.readerLock = nullptr;
-  plat::FreeLibrary(reader.input);
-  reader.input = nullptr;
+  unbindInput();
   return 1;
 }
 
@@ -54,35 +80,40 @@ bool resolve(Fn& fn, const char* name) {
   return fn != nullptr;
 }
 
-int32_t aviOpen(const char16_t* path, int32_t useCache, int32_t cacheSize, MediaInfo** info) {
+}  // namespace
+
+bool startOpen(const char16_t* path, int32_t useCache, int32_t cacheSize) {
   // Guard: an Open without the Close before it would leak the input library
   // and both indexes.
   aviClose();
   std::memset(&reader.info, 0, sizeof reader.info);
   reader.videoFound = reader.audioFound = false;
+  reader.audioScale = reader.audioRate = reader.audioSampleSize = 0;
   reader.audioPrefix = AudioPrefix{};
   reader.videoPrefix.size = 0;
   reader.videoIndexCount = 0;
   reader.droppedOversize = 0;
+  reader.moviStart = 0;
+  reader.loadError = nullptr;
+  freeSuperIndexes();
   // Guard: a path cut to the 200-unit field would open a different file.
-  if (path == nullptr || plat::wlen(path) >= std::size(reader.info.path)) return 0;
+  if (path == nullptr || plat::wlen(path) >= std::size(reader.info.path)) return false;
   plat::wcopy(reader.info.path, plat::WView(path));
   reader.info.useCache = useCache;
   reader.cacheSize = cacheSize;
-  reader.input = plat::LoadLibrary(useCache != 0 ? u"InputMediaCache.dll" : u"InputMedia.dll");
-  if (reader.input == nullptr) return 0;
-  // All four entries or none: a library missing one is not an input layer.
-  if (!resolve(reader.inputRead, "InputMediaRead") || !resolve(reader.inputSeek, "InputMediaSeek") ||
-      !resolve(reader.inputOpen, "InputMediaOpen") || !resolve(reader.inputClose, "InputMediaClose")) {
-    plat::FreeLibrary(reader.input);
-    reader.input = nullptr;
-    return 0;
-  }
+  return true;
+}
+
+namespace {
+
+// Opens the medium through the bound layer and parses it.
+int32_t openBound(MediaInfo** info) {
+  reader.isOpen = true;
   reader.mediaSize = reader.inputOpen(reader.info.path, 0, 0, -1, 1000000);
+  if (reader.mediaSize > 0 && wideInput()) reader.mediaSize = reader.inputSize64();
   // Guard: a negative size from the layer would turn every range check around.
   if (reader.mediaSize <= 0) {
-    plat::FreeLibrary(reader.input);
-    reader.input = nullptr;
+    unbindInput();
     return 0;
   }
   reader.readerLock = plat::CreateMutex(nullptr, 0, nullptr);
@@ -91,11 +122,30 @@ int32_t aviOpen(const char16_t* path, int32_t useCache, int32_t cacheSize, Media
   return result;
 }
 
+int32_t aviOpen(const char16_t* path, int32_t useCache, int32_t cacheSize, MediaInfo** info) {
+  if (!startOpen(path, useCache, cacheSize)) return 0;
+  reader.input = plat::LoadLibrary(useCache != 0 ? u"InputMediaCache.dll" : u"InputMedia.dll");
+  if (reader.input == nullptr) return 0;
+  // All four entries or none: a library missing one is not an input layer.
+  if (!resolve(reader.inputRead, "InputMediaRead") || !resolve(reader.inputSeek, "InputMediaSeek") ||
+      !resolve(reader.inputOpen, "InputMediaOpen") || !resolve(reader.inputClose, "InputMediaClose")) {
+    unbindInput();
+    return 0;
+  }
+  resolve(reader.inputReadAt, "InputMediaReadAt");
+  // The 64-bit exports count only as a pair.
+  if (!resolve(reader.inputSize64, "InputMediaSize64") || !resolve(reader.inputSeek64, "InputMediaSeek64")) {
+    reader.inputSize64 = nullptr;
+    reader.inputSeek64 = nullptr;
+  }
+  return openBound(info);
+}
+
 int32_t aviReadVideoFrame(uint8_t* buffer, int32_t mayDrop) {
   const int32_t frame = load(reader.info.currentFrame);
   // Past the index (a truncated file, or the look-ahead at the last frame)
   // there is nothing to read: the video has ended.
-  if (reader.input == nullptr || frame < 0 || frame >= reader.videoIndexCount) return -1;
+  if (!reader.isOpen || frame < 0 || frame >= reader.videoIndexCount) return -1;
   if (mayDrop != 0 && frame + 1 < reader.videoIndexCount && reader.videoIndex[frame + 1].keyFrame) {
     store(reader.info.currentFrame, frame + 1);
     return 0;
@@ -112,13 +162,13 @@ int32_t aviReadVideoFrame(uint8_t* buffer, int32_t mayDrop) {
     return 0;
   }
   std::memcpy(buffer, format.chunk, static_cast<size_t>(prefix));
-  readAt(entry.position, buffer + prefix, entry.size);
+  if (!readAt(entry.position, buffer + prefix, entry.size)) return -1;
   return entry.size + prefix;
 }
 
 int32_t aviReadAudio(uint8_t* buffer, int32_t count) {
   MediaInfo& info = reader.info;
-  if (count <= 0 || reader.input == nullptr || reader.audioIndex == nullptr) return 0;
+  if (count <= 0 || !reader.isOpen || reader.audioIndex == nullptr) return 0;
   int32_t chunk = load(info.audioChunk);
   int32_t offset = load(info.audioChunkOffset);
   int32_t delivered = 0;
@@ -142,7 +192,10 @@ int32_t aviReadAudio(uint8_t* buffer, int32_t count) {
       delivered += part;
       continue;
     }
-    readAt(entry.position + offset - entry.prefix, buffer + delivered, take);
+    if (!readAt(entry.position + offset - entry.prefix, buffer + delivered, take)) {
+      chunk = info.audioChunkCount;  // nothing after a read that ran short
+      break;
+    }
     offset += take;
     delivered += take;
   }
@@ -189,7 +242,7 @@ int32_t bytesLeft(int64_t audioByte) {
 
 int32_t aviSeek(int32_t position, int32_t isFrameNumber) {
   MediaInfo& info = reader.info;
-  if (reader.input == nullptr) return 1;
+  if (!reader.isOpen) return 1;
   LockGuard lock;
   // 64-bit: frameCount * position overflows 32 bits for long files.
   int64_t target = isFrameNumber != 0 ? position : static_cast<int64_t>(info.frameCount) * position / 100;
@@ -211,16 +264,16 @@ int32_t aviSeek(int32_t position, int32_t isFrameNumber) {
     const AudioIndexEntry& audio = reader.audioIndex[load(info.audioChunk)];
     int64_t at = static_cast<int64_t>(audio.position) + std::max(load(info.audioChunkOffset) - audio.prefix, 0);
     if (reader.videoIndexCount > 0) at = std::min<int64_t>(at, reader.videoIndex[target].position);
-    reader.inputSeek(static_cast<int32_t>(at), 0);
+    seekTo(at);
   } else if (reader.videoIndexCount > 0) {
-    reader.inputSeek(reader.videoIndex[target].position, 0);
+    seekTo(reader.videoIndex[target].position);
   }
   return bytesLeft(audioByte);
 }
 
 int32_t aviSyncAudioToVideo() {
   MediaInfo& info = reader.info;
-  if (!reader.audioFound || reader.input == nullptr) return info.audioBytes;
+  if (!reader.audioFound || !reader.isOpen) return info.audioBytes;
   LockGuard lock;
   if (info.frameCount <= 0) {
     // Without video the audio position is its own; nothing to re-align.
@@ -252,6 +305,24 @@ int32_t aviIsKeyFrame(int32_t frame) {
 }
 
 }  // namespace
+
+int32_t openWithInput(const InputBinding& input, const char16_t* path, int32_t useCache, int32_t cacheSize,
+                      MediaInfo** info) {
+  if (!startOpen(path, useCache, cacheSize)) return 0;
+  if (input.open == nullptr || input.read == nullptr || input.seek == nullptr || input.close == nullptr) return 0;
+  reader.inputOpen = input.open;
+  reader.inputRead = input.read;
+  reader.inputSeek = input.seek;
+  reader.inputClose = input.close;
+  reader.inputReadAt = input.readAt;
+  if (input.size64 != nullptr && input.seek64 != nullptr) {
+    reader.inputSize64 = input.size64;
+    reader.inputSeek64 = input.seek64;
+  }
+  return openBound(info);
+}
+
+const char16_t* loadErrorText() { return reader.loadError; }
 
 int32_t droppedOversizeFrames() { return reader.droppedOversize.load(std::memory_order_relaxed); }
 

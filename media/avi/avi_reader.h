@@ -4,20 +4,22 @@
 // header is shared by the reader's own files and its tests.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "media/reader_api.h"
 #include "platform/types.h"
 
 namespace media::avi {
 
+// Positions are 64-bit: an OpenDML file continues past 2 GiB.
 struct VideoIndexEntry {
-  int32_t position;  // absolute input position of the chunk's data
+  int64_t position;  // absolute input position of the chunk's data
   int32_t size;      // chunk length
   uint8_t keyFrame;  // 1 when the index flags it as a key frame
 };
 
 struct AudioIndexEntry {
-  int32_t position;
+  int64_t position;
   int32_t size;       // bytes the chunk delivers: its prefix, then its data
   int32_t startByte;  // first byte of this chunk within the concatenated audio
   int32_t prefix = 0;  // leading bytes made by the reader, not read from the file
@@ -69,8 +71,18 @@ struct WalkResult {
   bool haveIdx1 = false;
   int64_t idx1Position = 0;      // first entry of the last "idx1" chunk
   int64_t idx1Size = 0;          // its padded size, as the header claims
-  int32_t idx1MoviPosition = 0;  // moviPosition when that "idx1" was met
+  int64_t idx1MoviPosition = 0;  // the movi position when that "idx1" was met
 };
+
+// One entry of an OpenDML super index ("indx"): where a standard index
+// chunk ("ix##") of the stream lies.
+struct SuperIndexEntry {
+  int64_t position;  // of the "ix##" chunk header
+  int32_t size;      // its length, header included
+};
+// Guard: a super index longer than this is forged (real ones list one
+// standard index per RIFF list of about 1 GiB).
+constexpr int32_t kMaxSuperIndexEntries = 1 << 16;
 
 // The reader's one state: the record the player reads and its own fields.
 struct Reader {
@@ -84,10 +96,27 @@ struct Reader {
   InputMediaReadFn inputRead = nullptr;
   InputMediaSeekFn inputSeek = nullptr;
   InputMediaCloseFn inputClose = nullptr;
+  InputMediaReadAtFn inputReadAt = nullptr;  // optional
+  InputMediaSize64Fn inputSize64 = nullptr;  // optional, used with inputSeek64
+  InputMediaSeek64Fn inputSeek64 = nullptr;  // optional, used with inputSize64
+  bool isOpen = false;  // an input is bound (from a library or given by a caller)
   int32_t cacheSize = 0;
-  int32_t mediaSize = 0;    // size reported by the first InputMediaOpen
+  int64_t mediaSize = 0;    // size of the medium (from the 64-bit export when offered)
+  int64_t moviStart = 0;    // just past the first "movi" list type (moviPosition, 64-bit)
+  // OpenDML super indexes of the chosen video and audio streams.
+  SuperIndexEntry* videoSuper = nullptr;
+  int32_t videoSuperCount = 0;
+  SuperIndexEntry* audioSuper = nullptr;
+  int32_t audioSuperCount = 0;
+  // Why the last Open failed, when the reason is worth telling the user.
+  const char16_t* loadError = nullptr;
   bool videoFound = false;  // a "vids" stream header was taken
   bool audioFound = false;  // an "auds" stream header was taken
+  // The audio stream header's time base and sample size, for readers that
+  // must estimate the audio length before the index is known.
+  int32_t audioScale = 0;
+  int32_t audioRate = 0;
+  int32_t audioSampleSize = 0;
   AudioPrefix audioPrefix;
   VideoFormatPrefix videoPrefix;
   // Frames longer than the compressed-frame buffer, skipped instead of copied.
@@ -95,6 +124,44 @@ struct Reader {
 };
 
 extern Reader reader;
+
+// An input layer given by a caller instead of loaded by name.
+struct InputBinding {
+  InputMediaOpenFn open;
+  InputMediaReadFn read;
+  InputMediaSeekFn seek;
+  InputMediaCloseFn close;
+  InputMediaReadAtFn readAt;  // optional
+  InputMediaSize64Fn size64;  // optional, with seek64
+  InputMediaSeek64Fn seek64;  // optional, with size64
+};
+
+// Whether the bound layer reaches positions beyond INT32_MAX.
+inline bool wideInput() { return reader.inputSize64 != nullptr && reader.inputSeek64 != nullptr; }
+// The text for a file that lies beyond what the bound layer can reach.
+extern const char16_t* const kTooLargeText;
+
+// The first step of every Open: closes what is open, clears the record and
+// the reader's state, and takes the path; false when the path does not fit.
+bool startOpen(const char16_t* path, int32_t useCache, int32_t cacheSize);
+
+// Open over a caller's input layer: as the reader's Open, without loading a
+// library. Close releases it the same way (without unloading anything).
+int32_t openWithInput(const InputBinding& input, const char16_t* path, int32_t useCache, int32_t cacheSize,
+                      MediaInfo** info);
+
+// Chunk kinds by id: "##db"/"##dc" video, "##wb" audio.
+enum class ChunkKind { Other, Video, Audio };
+inline ChunkKind chunkKind(const uint8_t* id) {
+  if (id[2] == 'd') return ChunkKind::Video;
+  if (id[2] == 'w' && id[3] == 'b') return ChunkKind::Audio;
+  return ChunkKind::Other;
+}
+// The stream number in the first two characters of a chunk id, or -1.
+inline int32_t chunkStream(const uint8_t* id) {
+  if (id[0] < '0' || id[0] > '9' || id[1] < '0' || id[1] > '9') return -1;
+  return (id[0] - '0') * 10 + (id[1] - '0');
+}
 
 // Open's steps, each working on `reader` and its bound input layer.
 int32_t headerCheck();
@@ -106,6 +173,16 @@ void readStreamHeaders(const uint8_t* list, int32_t size);
 bool buildIndexes(const WalkResult& walk);
 // Releases both index arrays and clears their pointers.
 void freeIndexes();
+// Releases the super indexes.
+void freeSuperIndexes();
+// Takes an "indx" chunk of stream `stream` (the data after its header).
+void takeSuperIndex(const uint8_t* data, int64_t bytes, int32_t stream);
+// Receives index entries: chunk id, data position, size, key-frame flag;
+// false when the entry could not be stored (the build fails).
+using IndexSink = std::function<bool(const uint8_t* id, int64_t position, int64_t size, bool keyFrame)>;
+// Reads the standard index chunks a super index lists into `add`; false when
+// they held no entry (or `add` failed, which also sets `failed`).
+bool readStandardIndexes(const SuperIndexEntry* entries, int32_t count, const IndexSink& add, bool& failed);
 // Notes what the audio stream's format needs delivered in front of its chunks.
 void noteAudioFormat(const uint8_t* format, int64_t bytes);
 // Notes a video stream format that must be delivered in front of key frames.
@@ -116,10 +193,24 @@ void applyAudioPrefix();
 void audioPrefixBytes(const AudioIndexEntry& entry, uint8_t* out);
 // Where audio resumes after a seek that located `offset` in `chunk`.
 int64_t audioLandingOffset(int32_t chunk, int64_t offset);
+// The prefix the reader delivers in front of audio chunk number `chunk` of
+// `size` bytes (its own data), by the kind noted from the stream format.
+int32_t audioPrefixFor(int32_t chunk, int32_t size);
+// Whether the first bytes of an audio chunk of `size` bytes are an ADTS frame
+// header (such chunks need no header made for them).
+bool isAdtsFrame(const uint8_t* header, int32_t size);
+// Four times the average video bytes per frame (see finishParse); INT32_MAX
+// when the running time is under a second or unknown.
+int32_t keyFrameSizeLimit(int32_t frameCount, double fps, int64_t mediaSize);
+// The video and audio chunk ids from the stream numbers.
+void setChunkIds();
 // Fills the derived fields, reopens the input and positions it at the movie data.
 bool finishParse();
 // The whole parse after the header check.
 int32_t parse();
+// Why the last Open failed when the user should hear it (a file too large for
+// the input layer); null otherwise.
+const char16_t* loadErrorText();
 // Frames skipped since the last Open because they exceed the compressed-frame buffer.
 int32_t droppedOversizeFrames();
 

@@ -44,6 +44,9 @@ void takeStreamHeader(const uint8_t* data, int64_t bytes, int32_t stream, Pendin
     pending = Pending::Video;
   } else if (isId(data, "auds") && !reader.audioFound) {
     info.audioBytes = le32(data + 32);
+    reader.audioScale = le32(data + 20);
+    reader.audioRate = le32(data + 24);
+    reader.audioSampleSize = bytes >= kStreamHeaderBytes + 12 ? le32(data + 44) : 0;
     info.audioStream = stream;
     reader.audioFound = true;
     pending = Pending::Audio;
@@ -73,23 +76,6 @@ void takeStreamFormat(const uint8_t* data, int64_t bytes, Pending pending) {
   }
 }
 
-// Four times the average video bytes per frame after setting aside 4000
-// bytes per second of running time for the sound; INT32_MAX (no frame is a
-// key frame by its size) when the running time is under a second or unknown.
-int32_t keyFrameSizeLimit(int32_t frameCount, double fps, int32_t mediaSize) {
-  if (!(fps > 0)) return INT32_MAX;
-  const double spf = 1.0 / fps;
-  const double runningTime = frameCount * spf;
-  if (!(runningTime >= 1.0) || runningTime > INT32_MAX) return INT32_MAX;
-  const int64_t seconds = static_cast<int64_t>(runningTime);
-  // 64-bit so that long files cannot overflow seconds * 4000.
-  const int64_t bytesPerSecond = (static_cast<int64_t>(mediaSize) - seconds * 32000 / 8) / seconds;
-  const double limit = static_cast<double>(bytesPerSecond) * spf * 4.0;
-  if (limit >= static_cast<double>(INT32_MAX)) return INT32_MAX;
-  if (limit <= static_cast<double>(INT32_MIN)) return INT32_MIN;
-  return static_cast<int32_t>(limit);
-}
-
 void chunkId(char (&id)[4], int32_t stream, char c2, char c3) {
   id[0] = static_cast<char>('0' + (stream / 10) % 10);
   id[1] = static_cast<char>('0' + stream % 10);
@@ -99,8 +85,26 @@ void chunkId(char (&id)[4], int32_t stream, char c2, char c3) {
 
 }  // namespace
 
+// Four times the average video bytes per frame after setting aside 4000
+// bytes per second of running time for the sound; INT32_MAX (no frame is a
+// key frame by its size) when the running time is under a second or unknown.
+int32_t keyFrameSizeLimit(int32_t frameCount, double fps, int64_t mediaSize) {
+  if (!(fps > 0)) return INT32_MAX;
+  const double spf = 1.0 / fps;
+  const double runningTime = frameCount * spf;
+  if (!(runningTime >= 1.0) || runningTime > INT32_MAX) return INT32_MAX;
+  const int64_t seconds = static_cast<int64_t>(runningTime);
+  // 64-bit so that long files cannot overflow seconds * 4000.
+  const int64_t bytesPerSecond = (mediaSize - seconds * 32000 / 8) / seconds;
+  const double limit = static_cast<double>(bytesPerSecond) * spf * 4.0;
+  if (limit >= static_cast<double>(INT32_MAX)) return INT32_MAX;
+  if (limit <= static_cast<double>(INT32_MIN)) return INT32_MIN;
+  return static_cast<int32_t>(limit);
+}
+
 void readStreamHeaders(const uint8_t* list, int32_t size) {
   int32_t stream = 0;
+  int32_t current = -1;  // the stream whose list the walk is in
   Pending pending = Pending::None;
   int64_t offset = 0;
   // Every step advances by at least 8 bytes, and every field read is checked
@@ -117,11 +121,12 @@ void readStreamHeaders(const uint8_t* list, int32_t size) {
     const int64_t bytes = chunkSize < inCopy ? chunkSize : inCopy;
     if (isId(p, "strh")) {
       takeStreamHeader(p + 8, bytes, stream, pending);
-      ++stream;
+      current = stream++;
     } else if (isId(p, "strf")) {
       takeStreamFormat(p + 8, bytes, pending);
       pending = Pending::None;
     } else {
+      if (isId(p, "indx")) takeSuperIndex(p + 8, bytes, current);
       pending = Pending::None;
     }
     offset += 8 + ((chunkSize + 1) & ~int64_t{1});
@@ -135,15 +140,21 @@ void readStreamHeaders(const uint8_t* list, int32_t size) {
   }
 }
 
-bool finishParse() {
+void setChunkIds() {
   MediaInfo& info = reader.info;
   chunkId(info.videoChunkId, info.videoStream, 'd', 'b');
   chunkId(info.audioChunkId, info.audioStream, 'w', 'b');
+}
+
+bool finishParse() {
+  MediaInfo& info = reader.info;
+  setChunkIds();
   reader.inputClose();
-  const int32_t size = reader.inputOpen(info.path, 0, 0, 4000000, reader.cacheSize);
-  if (size == 0) return false;
+  const int32_t opened = reader.inputOpen(info.path, 0, 0, 4000000, reader.cacheSize);
+  if (opened == 0) return false;
+  const int64_t size = wideInput() ? reader.inputSize64() : opened;
   info.keyFrameSizeLimit = keyFrameSizeLimit(info.frameCount, info.framesPerSecond, size);
-  seekTo(info.moviPosition);
+  seekTo(reader.moviStart);
   info.currentFrame = 0;
   return true;
 }

@@ -1,5 +1,6 @@
 // The AVI file header check, the top-level chunk walk and the parse that ties
 // the steps together.
+#include <algorithm>
 #include <cstdlib>
 
 #include "media/avi/avi_reader.h"
@@ -15,18 +16,33 @@ constexpr int64_t kMaxHeaderList = 16 << 20;
 
 int64_t padded(uint32_t size) { return (static_cast<int64_t>(size) + 1) & ~int64_t{1}; }
 
+// A walk that cannot seek on ends there, normally at the end of the input.
+// Past 2 GiB on a layer without the 64-bit exports, a medium the layer
+// reports as the largest size it can (its real size cut to that) goes on
+// beyond: such a file is refused rather than played in part.
+bool reachable(int64_t position) {
+  if (wideInput() || position <= INT32_MAX || reader.mediaSize < INT32_MAX) return true;
+  reader.loadError = kTooLargeText;
+  return false;
+}
+
 }  // namespace
 
 bool readExact(void* buffer, int32_t count) { return reader.inputRead(buffer, count) == count; }
 
+const char16_t* const kTooLargeText =
+    u"This file is larger than 2 GB, and the installed input layer cannot read beyond that.";
+
 bool seekTo(int64_t position) {
-  // The input layer takes 32-bit offsets; a chunk that would end past that
-  // cannot be in the file, and seeking there would wrap around.
-  if (position < 0 || position > INT32_MAX) return false;
+  if (position < 0) return false;
+  if (wideInput()) return position <= reader.mediaSize && reader.inputSeek64(position, 0) == position;
+  // The plain exports take 32-bit offsets; a chunk that would end past that
+  // cannot be reached, and seeking there would wrap around.
+  if (position > INT32_MAX) return false;
   return reader.inputSeek(static_cast<int32_t>(position), 0) == position;
 }
 
-int64_t tell() { return reader.inputSeek(0, 1); }
+int64_t tell() { return wideInput() ? reader.inputSeek64(0, 1) : reader.inputSeek(0, 1); }
 
 int32_t headerCheck() {
   uint8_t header[12];
@@ -64,7 +80,8 @@ bool walkTopLevel(WalkResult& walk) {
         walk.headerListSize = static_cast<int32_t>(payload);
         if (!readExact(walk.headerList, walk.headerListSize)) return false;
       } else if (isId(type, "movi")) {
-        info.moviPosition = static_cast<int32_t>(data + 4);
+        reader.moviStart = data + 4;
+        info.moviPosition = static_cast<int32_t>(std::min<int64_t>(reader.moviStart, INT32_MAX));
         walk.haveMovi = true;
         if (!sized) {
           // An unfinished recording leaves the movi size at 0: its data runs to
@@ -76,16 +93,16 @@ bool walkTopLevel(WalkResult& walk) {
         walk.moviEnd = end < reader.mediaSize ? end : reader.mediaSize;
         if (!seekTo(end)) return true;
       } else if (!seekTo(end)) {
-        return true;
+        return reachable(end);
       }
     } else {
       if (isId(header, "idx1")) {
         walk.haveIdx1 = true;
         walk.idx1Position = data;
         walk.idx1Size = size;
-        walk.idx1MoviPosition = info.moviPosition;
+        walk.idx1MoviPosition = reader.moviStart;
       }
-      if (!seekTo(data + size)) return true;
+      if (!seekTo(data + size)) return reachable(data + size);
     }
   }
 }

@@ -48,6 +48,22 @@ LVX_EXPORT int32_t InputMediaSeek(int32_t offset, int32_t origin) {
   return static_cast<int32_t>(file.seek(target, 0));
 }
 
+// The 64-bit pair: the medium's whole size, and seeks anywhere in 0..2^63.
+LVX_EXPORT int64_t InputMediaSize64() {
+  std::lock_guard guard(lock);
+  return file.isOpen() ? file.size() : 0;
+}
+
+LVX_EXPORT int64_t InputMediaSeek64(int64_t offset, int32_t origin) {
+  std::lock_guard guard(lock);
+  if (origin != 0 && origin != 1) return -1;
+  const int64_t from = origin == 1 ? file.seek(0, 1) : 0;
+  if (from < 0 || (offset > 0 && from > INT64_MAX - offset)) return -1;
+  const int64_t target = from + offset;
+  if (target < 0) return -1;
+  return file.seek(target, 0);
+}
+
 LVX_EXPORT void InputMediaClose() {
   std::lock_guard guard(lock);
   file.close();

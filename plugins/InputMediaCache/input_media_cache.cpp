@@ -47,4 +47,16 @@ LVX_EXPORT int32_t InputMediaSeek(int32_t offset, int32_t origin) {
   return static_cast<int32_t>(cache.seek(target, 0));
 }
 
+// The 64-bit pair: the medium's whole size, and seeks anywhere in it.
+LVX_EXPORT int64_t InputMediaSize64() { return cache.size(); }
+
+LVX_EXPORT int64_t InputMediaSeek64(int64_t offset, int32_t origin) {
+  if (origin != 0 && origin != 1) return -1;
+  const int64_t here = cache.seek(0, 1);
+  if (origin == 1 && offset > 0 && here > INT64_MAX - offset) return -1;
+  const int64_t target = (origin == 1 ? here : 0) + offset;
+  if (target < 0) return -1;
+  return cache.seek(target, 0);
+}
+
 LVX_EXPORT void InputMediaClose() { cache.close(); }

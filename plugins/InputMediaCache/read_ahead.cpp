@@ -110,4 +110,9 @@ int64_t ReadAhead::seek(int64_t offset, int origin) {
   return target;
 }
 
+int64_t ReadAhead::size() {
+  std::lock_guard guard(lock_);
+  return file_.isOpen() ? size_ : 0;
+}
+
 }  // namespace inputcache

@@ -29,6 +29,8 @@ class ReadAhead {
   // for a position before the start.
   int64_t seek(int64_t offset, int origin);
   void close();
+  // The open file's size (0 when none is open).
+  int64_t size();
 
  private:
   void fill();

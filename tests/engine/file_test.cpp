@@ -11,6 +11,7 @@
 
 #include "platform/registry.h"
 #include "tests/engine/harness.h"
+#include "tests/support/wav_file.h"
 
 namespace enginetest {
 namespace {
@@ -19,25 +20,8 @@ using engine::playback;
 
 std::string media;  // folder with the test files, made once
 
-std::vector<uint8_t> readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The data chunk of a WAV file.
-std::vector<uint8_t> wavData(const std::string& path) {
-  std::vector<uint8_t> b = readAll(path);
-  size_t at = 12;
-  while (at + 8 <= b.size()) {
-    uint32_t size = b[at + 4] | b[at + 5] << 8 | b[at + 6] << 16 | uint32_t{b[at + 7]} << 24;
-    if (std::string(b.begin() + at, b.begin() + at + 4) == "data") {
-      size_t end = std::min(b.size(), at + 8 + size);
-      return std::vector<uint8_t>(b.begin() + at + 8, b.begin() + end);
-    }
-    at += 8 + size + (size & 1);
-  }
-  return {};
-}
+using lvx::test::wavData;
+std::vector<uint8_t> readAll(const std::string& path) { return lvx::test::readBytes(path); }
 
 bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 

@@ -1,5 +1,8 @@
 // selectReader over a registry of its own, with fake reader libraries from
 // the in-process table, so the real look-ups and loading paths run.
+#include <unistd.h>
+
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -174,8 +177,14 @@ TEST_F(SelectReader, TellsTheUserWhyNoReaderIsBound) {
 TEST_F(SelectReader, BroadcastAndAviStreamThatCannotLoad) {
   plat::unregisterInProcessLibrary(u"BroadcastReader.dll");
   plat::unregisterInProcessLibrary(u"avistream.dll");
+  // A program folder without the bundled readers.
+  char pattern[] = "/tmp/lvx-no-readers-XXXXXX";
+  const std::string empty = mkdtemp(pattern);
+  setenv("LUMIVEXOR_PROGRAM_DIR", empty.c_str(), 1);
   EXPECT_EQ(selectReader(u"Broadcast", false, false, kMainWindow), -1);
   EXPECT_EQ(selectReader(u"http://host/a.avi", true, false, kMainWindow), -1);
+  unsetenv("LUMIVEXOR_PROGRAM_DIR");
+  rmdir(empty.c_str());
   const auto calls = boxes.calls();
   ASSERT_EQ(calls.size(), 2u);
   for (const auto& call : calls) {

@@ -18,29 +18,11 @@
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "tests/engine/harness.h"
+#include "tests/support/wav_file.h"
 
 namespace {
 
-std::vector<uint8_t> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The samples of a WAV file: the bytes of its "data" chunk.
-std::vector<uint8_t> wavData(const std::string& path) {
-  const std::vector<uint8_t> b = readFile(path);
-  size_t at = 12;
-  while (at + 8 <= b.size()) {
-    const uint32_t size = uint32_t(b[at + 4]) | uint32_t(b[at + 5]) << 8 |
-                          uint32_t(b[at + 6]) << 16 | uint32_t(b[at + 7]) << 24;
-    if (std::memcmp(&b[at], "data", 4) == 0) {
-      const size_t end = std::min(b.size(), at + 8 + size_t(size));
-      return {b.begin() + long(at + 8), b.begin() + long(end)};
-    }
-    at += 8 + size + (size & 1);
-  }
-  return {};
-}
+using lvx::test::wavData;
 
 class PlayerAudio : public enginetest::EngineTest {
  protected:
@@ -152,7 +134,7 @@ TEST_F(PlayerAudio, SurroundPcmAndRawAacInAviPlayWhatFfmpegDecodes) {
     const std::string avi = make(c.name, tones + c.codec);
     const std::string reference = avi + ".ffmpeg.raw";
     ASSERT_EQ(std::system(("ffmpeg -nostdin -y -v error -i '" + avi + "' -ac 2 -f s16le '" + reference + "'").c_str()), 0);
-    const std::vector<uint8_t> expected = readFile(reference);
+    const std::vector<uint8_t> expected = lvx::test::readBytes(reference);
     const std::vector<uint8_t> played = play(avi, true);
     ASSERT_GT(expected.size(), 2 * kDroppedBlock);
     // The dropped block is the first one drained: at most 4800 bytes (the
@@ -198,7 +180,7 @@ class AudioFiles : public PlayerAudio {
   std::vector<uint8_t> reference(const std::string& file) {
     const std::string raw = file + ".ffmpeg.raw";
     EXPECT_EQ(std::system(("ffmpeg -nostdin -y -v error -i '" + file + "' -f s16le '" + raw + "'").c_str()), 0);
-    return readFile(raw);
+    return lvx::test::readBytes(raw);
   }
 };
 

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "platform/text.h"
 #include "tests/engine/harness.h"
 #include "tests/player_codings/picture_capture.h"
+#include "tests/support/wav_file.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -31,29 +31,12 @@ namespace {
 
 using capture::Planes;
 
-std::vector<uint8_t> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using lvx::test::readBytes;
+using lvx::test::wavData;
 
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<uint8_t> wavData(const std::string& path) {
-  const std::vector<uint8_t> b = readFile(path);
-  size_t at = 12;
-  while (at + 8 <= b.size()) {
-    const uint32_t size = uint32_t(b[at + 4]) | uint32_t(b[at + 5]) << 8 | uint32_t(b[at + 6]) << 16 |
-                          uint32_t(b[at + 7]) << 24;
-    if (std::memcmp(&b[at], "data", 4) == 0) {
-      const size_t end = std::min(b.size(), at + 8 + size_t(size));
-      return {b.begin() + long(at + 8), b.begin() + long(end)};
-    }
-    at += 8 + size + (size & 1);
-  }
-  return {};
 }
 
 // libavcodec's decode of the file's video, one entry per packet: the
@@ -177,7 +160,7 @@ class Codings : public enginetest::EngineTest {
     constexpr size_t kDroppedBlock = 4800;
     const std::string reference = avi + ".ffmpeg.raw";
     ASSERT_EQ(std::system(("ffmpeg -nostdin -y -v error -i '" + avi + "' -f s16le '" + reference + "'").c_str()), 0);
-    const std::vector<uint8_t> expected = readFile(reference);
+    const std::vector<uint8_t> expected = readBytes(reference);
     const std::vector<uint8_t> played = play(avi, true);
     ASSERT_GT(expected.size(), 2 * kDroppedBlock);
     ASSERT_LE(played.size(), expected.size());
@@ -265,7 +248,7 @@ TEST_F(Codings, PatchedFourCCAliasesChooseTheirPlugin) {
   };
   for (const Alias& a : aliases) {
     const std::string source = make(std::string(a.source) + ".avi", kShortPicture + a.args);
-    const std::vector<uint8_t> bytes = readFile(source);
+    const std::vector<uint8_t> bytes = readBytes(source);
     for (const char* fourCC : a.fourCCs) {
       SCOPED_TRACE(fourCC);
       const std::string copy = tempDir.string() + "/" + fourCC + ".avi";
@@ -309,7 +292,7 @@ TEST_F(Codings, EverySoundCodingPlaysFfmpegsDecode) {
 TEST_F(Codings, AdtsAacUnderItsOwnTagPlaysFfmpegsDecode) {
   const std::string adts = make("tone.aac", "-f lavfi -i sine=frequency=440:duration=2 -ac 2 -c:a aac");
   const std::string copied = make("adts.avi", "-i '" + adts + "' -c:a copy");
-  std::vector<uint8_t> bytes = readFile(copied);
+  std::vector<uint8_t> bytes = readBytes(copied);
   bool patched = false;
   for (size_t at = 0; at + 28 <= bytes.size() && !patched; ++at) {
     if (std::memcmp(&bytes[at], "strh", 4) == 0 && std::memcmp(&bytes[at + 8], "auds", 4) == 0) {
@@ -375,7 +358,7 @@ TEST_F(Codings, AnUnknownCodingKeepsItsMessageAndTheOtherStreamPlays) {
   const std::string both = make("both.avi", "-f lavfi -i testsrc=size=64x48:rate=25:duration=1 "
                                             "-f lavfi -i sine=duration=1:sample_rate=22050 -c:v mpeg4 -vtag XVID "
                                             "-bf 0 -c:a adpcm_ms -ac 1");
-  const std::vector<uint8_t> bytes = readFile(both);
+  const std::vector<uint8_t> bytes = readBytes(both);
   // The video under an unknown FourCC: its message, and all of the sound.
   const std::string noVideo = tempDir.string() + "/unknown-video.avi";
   writeFile(noVideo, withFourCC(bytes, "ZQX9"));

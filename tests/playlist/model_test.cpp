@@ -54,8 +54,8 @@ TEST_F(ModelTest, ThreeEntriesStepBothWaysWithWrapSettingStartPlayingAndIsStream
 }
 
 TEST_F(ModelTest, OnlyALowerCaseHttpPrefixMakesAStream) {
-  load("HTTP://host/a\r\nhttp:/x\r\nhttp://y\r\n");
-  for (auto [index, stream] : {std::pair{0, 0}, {1, 0}, {2, 1}}) {
+  load("HTTP://host/a\r\nhttp:/x\r\nhttp://y\r\nhttps://z\r\nHTTPS://w\r\n");
+  for (auto [index, stream] : {std::pair{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 0}}) {
     state.index.store(index - 1);
     playlist::Advance(1);
     EXPECT_EQ(engine::session.isStream.load(), stream) << current();

@@ -58,6 +58,8 @@ TEST(CommandLine, FormsInTheirOrder) {
 
 TEST(CommandLine, StreamsBeginWithLowerCaseHttp) {
   EXPECT_TRUE(isStreamPath(u"http://host/a.avi"));
+  EXPECT_TRUE(isStreamPath(u"https://host/a.avi"));
+  EXPECT_FALSE(isStreamPath(u"HTTPS://host/a.avi"));
   EXPECT_FALSE(isStreamPath(u"HTTP://host/a.avi"));
   EXPECT_FALSE(isStreamPath(u"http:/host"));
   EXPECT_FALSE(isStreamPath(u" http://host"));

@@ -2,8 +2,10 @@
 // A test-side AVI writer with exact control over every chunk: the low-level
 // builders (chunk, list, riff, idx1) compose any layout, good or broken, and
 // write() makes an ordinary file from streams and movi chunks, with the index
-// relative, absolute or missing.
+// relative, absolute or missing. writeOpenDml() writes a large OpenDML file
+// straight to disk, its padding left as holes so it costs little space.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -199,6 +201,180 @@ inline Written write(const File& f) {
   if (f.index != Index::Missing) append(body, chunk("idx1", idx1Data(entries)));
   w.bytes = riff(body);
   return w;
+}
+
+// An OpenDML file as ffmpeg and mencoder write them: a video stream (one
+// chunk a frame, key frames every `keyEvery`) and a PCM stream (one chunk a
+// frame), each frame followed by a JUNK chunk of `padding` bytes left as a
+// hole; RIFF lists of at most `riffLimit` bytes ("AVI ", then "AVIX"), each
+// with one standard index a stream at its end; a super index a stream; and
+// an "idx1" over the first RIFF list unless `legacyIndex` is false.
+struct OpenDml {
+  int32_t frames = 50;
+  int32_t keyEvery = 10;
+  int64_t padding = 48 << 20;
+  int64_t riffLimit = int64_t{1} << 30;
+  bool superIndex = true;   // false: no "indx" (the standard indexes stay)
+  bool legacyIndex = true;
+  int32_t audioBytesPerFrame = 320;  // 8000 Hz mono 16-bit at 25 frames a second
+};
+// The bytes of frame n's video chunk and of its audio chunk.
+inline Bytes openDmlVideo(int32_t n) { return pattern(100 + n % 7, static_cast<uint8_t>(n)); }
+inline Bytes openDmlAudio(int32_t n, const OpenDml& o) {
+  return pattern(static_cast<size_t>(o.audioBytesPerFrame), static_cast<uint8_t>(n * 3 + 1));
+}
+
+struct OpenDmlWritten {
+  bool ok = false;
+  int64_t size = 0;
+  int32_t riffLists = 0;
+  int32_t framesInFirstList = 0;
+};
+
+inline OpenDmlWritten writeOpenDml(const std::string& path, const OpenDml& o) {
+  constexpr int32_t kMaxLists = 32;
+  OpenDmlWritten result;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return result;
+  auto at = [&] { return static_cast<int64_t>(ftello(f)); };
+  auto put = [&](const Bytes& b) { std::fwrite(b.data(), 1, b.size(), f); };
+  auto patch32 = [&](int64_t where, uint32_t v) {
+    const int64_t back = at();
+    fseeko(f, where, SEEK_SET);
+    Bytes b;
+    put32(b, v);
+    put(b);
+    fseeko(f, back, SEEK_SET);
+  };
+  auto superIndex = [&](std::string_view id) {
+    Bytes b;
+    put16(b, 4);  // longs per entry
+    b.push_back(0);
+    b.push_back(0);  // index of indexes
+    put32(b, 0);     // entries in use, patched
+    putId(b, id);
+    for (int i = 0; i < 3; ++i) put32(b, 0);
+    b.resize(b.size() + kMaxLists * 16, 0);
+    return chunk("indx", b);
+  };
+  // The header list, with the super indexes' places remembered.
+  const int32_t audioTotal = o.frames * o.audioBytesPerFrame;
+  Stream v = video(176, 144, o.frames, 25, 1, "XVID");
+  Stream a{"auds", std::string("\0\0\0\0", 4), 2, 16000, audioTotal / 2, waveFormat(1, 1, 8000, 16), ""};
+  Bytes hdrl = chunk("avih", avih(2));
+  int64_t superAt[2] = {0, 0};
+  for (int s = 0; s < 2; ++s) {
+    const Stream& st = s == 0 ? v : a;
+    Bytes strhData = strh(st.type, st.handler, st.scale, st.rate, st.length);
+    if (s == 1) {
+      strhData[44] = 2;  // sample size: one sample of 16-bit mono
+    }
+    Bytes strl = chunk("strh", strhData);
+    append(strl, chunk("strf", st.format));
+    if (o.superIndex) {
+      superAt[s] = static_cast<int64_t>(strl.size());  // relative for now
+      append(strl, superIndex(s == 0 ? "00dc" : "01wb"));
+    }
+    const int64_t listStart = 12 + 12 + static_cast<int64_t>(hdrl.size()) + 12;  // RIFF, hdrl, strl headers
+    if (o.superIndex) superAt[s] += listStart;
+    append(hdrl, list("strl", strl));
+  }
+  Bytes dmlh;
+  put32(dmlh, static_cast<uint32_t>(o.frames));
+  append(hdrl, list("odml", chunk("dmlh", dmlh)));
+  // RIFF "AVI " header, patched at the end of each list.
+  struct Entry {
+    int64_t position;  // chunk data
+    uint32_t size;
+    bool key;
+  };
+  std::vector<IndexEntry> legacy;
+  int64_t superEntries[2][kMaxLists][2] = {};
+  int32_t lists = 0;
+  int32_t frame = 0;
+  while (frame < o.frames && lists < kMaxLists) {
+    const int64_t riffAt = at();
+    Bytes head;
+    putId(head, "RIFF");
+    put32(head, 0);
+    putId(head, lists == 0 ? "AVI " : "AVIX");
+    put(head);
+    if (lists == 0) put(list("hdrl", hdrl));
+    const int64_t moviAt = at();
+    Bytes movi;
+    putId(movi, "LIST");
+    put32(movi, 0);
+    putId(movi, "movi");
+    put(movi);
+    std::vector<Entry> entries[2];
+    while (frame < o.frames) {
+      const Bytes pictureBytes = openDmlVideo(frame);
+      const Bytes soundBytes = openDmlAudio(frame, o);
+      const int64_t need = 16 + static_cast<int64_t>(pictureBytes.size() + soundBytes.size()) + 8 + o.padding;
+      // Room for this frame and the two standard indexes after it.
+      const int64_t indexRoom = 2 * (32 + 8 * static_cast<int64_t>(o.frames));
+      if (!entries[0].empty() && at() - riffAt + need + indexRoom > o.riffLimit) break;
+      const bool key = frame % o.keyEvery == 0;
+      for (int s = 0; s < 2; ++s) {
+        const Bytes& data = s == 0 ? pictureBytes : soundBytes;
+        const int64_t header = at();
+        put(chunk(s == 0 ? "00dc" : "01wb", data));
+        entries[s].push_back({header + 8, static_cast<uint32_t>(data.size()), s == 1 || key});
+        if (lists == 0) {
+          legacy.push_back({s == 0 ? "00dc" : "01wb", (s == 1 || key) ? 0x10u : 0u,
+                            static_cast<uint32_t>(header - (moviAt + 8)), static_cast<uint32_t>(data.size())});
+        }
+      }
+      Bytes junk;
+      putId(junk, "JUNK");
+      put32(junk, static_cast<uint32_t>(o.padding));
+      put(junk);
+      fseeko(f, o.padding, SEEK_CUR);  // a hole
+      ++frame;
+    }
+    if (lists == 0) result.framesInFirstList = frame;
+    // The standard indexes of this list.
+    for (int s = 0; s < 2; ++s) {
+      const int64_t base = entries[s].front().position - 8;
+      Bytes ix;
+      put16(ix, 2);
+      ix.push_back(0);
+      ix.push_back(1);  // index of chunks
+      put32(ix, static_cast<uint32_t>(entries[s].size()));
+      putId(ix, s == 0 ? "00dc" : "01wb");
+      put32(ix, static_cast<uint32_t>(base));
+      put32(ix, static_cast<uint32_t>(static_cast<uint64_t>(base) >> 32));
+      put32(ix, 0);
+      for (const Entry& e : entries[s]) {
+        put32(ix, static_cast<uint32_t>(e.position - base));
+        put32(ix, e.size | (e.key ? 0u : 0x80000000u));
+      }
+      superEntries[s][lists][0] = at();
+      superEntries[s][lists][1] = static_cast<int64_t>(ix.size() + 8);
+      put(chunk(s == 0 ? "ix00" : "ix01", ix));
+    }
+    const int64_t moviEnd = at();
+    patch32(moviAt + 4, static_cast<uint32_t>(moviEnd - moviAt - 8));
+    if (lists == 0 && o.legacyIndex) put(chunk("idx1", idx1Data(legacy)));
+    patch32(riffAt + 4, static_cast<uint32_t>(at() - riffAt - 8));
+    ++lists;
+  }
+  if (o.superIndex) {
+    for (int s = 0; s < 2; ++s) {
+      patch32(superAt[s] + 8 + 4, static_cast<uint32_t>(lists));
+      for (int32_t l = 0; l < lists; ++l) {
+        const int64_t entry = superAt[s] + 8 + 24 + int64_t{16} * l;
+        patch32(entry, static_cast<uint32_t>(superEntries[s][l][0]));
+        patch32(entry + 4, static_cast<uint32_t>(static_cast<uint64_t>(superEntries[s][l][0]) >> 32));
+        patch32(entry + 8, static_cast<uint32_t>(superEntries[s][l][1]));
+        patch32(entry + 12, static_cast<uint32_t>(frame));
+      }
+    }
+  }
+  result.size = at();
+  result.riffLists = lists;
+  result.ok = std::fclose(f) == 0 && frame == o.frames;
+  return result;
 }
 
 }  // namespace avi_writer

@@ -136,7 +136,7 @@ int playItem(const char16_t* commandLine) {
   engine::setEngineLink(link);
 
   plat::wcopy(engine::session.currentPath, plat::WView(path));
-  engine::session.isStream = path.rfind(u"http://", 0) == 0 ? 1 : 0;
+  engine::session.isStream = path.rfind(u"http://", 0) == 0 || path.rfind(u"https://", 0) == 0 ? 1 : 0;
   engine::session.startPlaying = 1;
   auto start = std::chrono::steady_clock::now();
   engine::openAndStart(run.window, 0);

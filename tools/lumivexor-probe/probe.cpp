@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
     return plat::IDOK;
   });
   const plat::WString path = plat::fromUtf8(file);
-  const bool isStream = path.rfind(u"http://", 0) == 0;
+  const bool isStream = path.rfind(u"http://", 0) == 0 || path.rfind(u"https://", 0) == 0;
   if (media::selectReader(path.c_str(), isStream, false, nullptr) != 0) {
     if (!boxShown) return fail(kExitSelect, u"no reader for this file", u"Error loading file reader");
     return fail(kExitSelect, lastBox.text.c_str(), lastBox.caption.c_str());
@@ -182,8 +182,11 @@ int main(int argc, char** argv) {
     opened = media::readerOps.Open(path.c_str(), 2, 1 << 20, &info);
   }
   if (opened == 0 || info == nullptr) {
+    // The reader's own reason when it gives one, as the player shows it.
+    const char16_t* reason = media::readerLoadErrorText();
+    const plat::WString text = reason != nullptr ? reason : u"Failed to load file, Please check available memory.";
     if (media::readerOps.Close != nullptr) media::readerOps.Close();
-    return fail(kExitOpen, u"Failed to load file, Please check available memory.", u"Load Error");
+    return fail(kExitOpen, text.c_str(), u"Load Error");
   }
   printInfo(*info, builtIn, cached);
   if (media::readerOps.Close != nullptr) media::readerOps.Close();
