@@ -152,7 +152,7 @@ bool startClock(MediaInfo* info, const Events& events) {
   if (flag(playback.withSound) && info->audioBytes > 0) {
     plat::ResetEvent(events.nextFrame);
     playback.clock.store(Clock::Audio, kRelease);
-    void* parameter = flag(session.startPlaying) ? reinterpret_cast<void*>(uintptr_t{1}) : nullptr;
+    void* parameter = flag(playback.startedPlaying) ? reinterpret_cast<void*>(uintptr_t{1}) : nullptr;
     threadStarted();
     plat::HANDLE thread = plat::CreateThread(audioThreadMain, parameter, nullptr);
     if (thread) {
@@ -170,7 +170,6 @@ bool startClock(MediaInfo* info, const Events& events) {
     playback.clock.store(Clock::Tick, kRelease);
   }
   if (info->selfPaced != 0) playback.clock.store(Clock::SelfPaced, kRelease);
-  setFlag(session.startPlaying, false);
   c.presentMode.store(2, kRelease);
   setFlag(playback.transportBusy, false);
   logPlayback("started");
