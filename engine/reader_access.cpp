@@ -44,11 +44,14 @@ const uint8_t* readNextFrame(int32_t mode, int32_t* size, int32_t* keyFrame) {
   if (!info || !media::readerOps.ReadVideoFrame) return nullptr;
   std::lock_guard<std::mutex> hold(readerLock());
   int32_t n = media::readerOps.ReadVideoFrame(media::compressedFrameBuffer, mode);
-  // A stream that cannot deliver stops (its end code tells the window so). A
-  // file whose data ends before its frames do (a truncated file) has no more
-  // pictures to give: its video ends there, as at its last frame, and the
-  // item ends as at its end.
-  if (n < 0) setFlag(flag(session.isStream) ? playback.stopRequested : playback.videoEnded, true);
+  // A failed read stops the playback; its end code tells a stream's window
+  // so. Only the read of a file's last frame is different: a file cut short
+  // inside its last frame has no more pictures to give, and the item ends as
+  // at its end (a playlist goes on).
+  if (n < 0) {
+    bool lastFrame = !flag(session.isStream) && currentFrameOf(info) >= info->frameCount - 1;
+    setFlag(lastFrame ? playback.videoEnded : playback.stopRequested, true);
+  }
   if (n <= 0) return nullptr;
   // A reader that claims more than the buffer holds is not believed past it.
   if (n > kCompressedFrameBufferSize) n = kCompressedFrameBufferSize;

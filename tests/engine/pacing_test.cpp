@@ -243,32 +243,38 @@ TEST_F(EndOfItem, PlaylistRuleAtTheNaturalEnd) {
   }
 }
 
-// A file whose data ends before the frames its header counts: the reads past
-// the data fail, the frames that exist were shown, and the item ends as at
-// its end, so the playlist goes on (with sound, once the sound played out).
-TEST_F(EndOfItem, DataThatEndsBeforeItsFramesEndsTheItemAndThePlaylistGoesOn) {
-  for (bool withSound : {false, true}) {
-    SCOPED_TRACE(withSound ? "with sound" : "silent");
-    settings.audioOn = withSound ? 1 : 0;
-    if (withSound) useNullAudio(true);
+// A file cut short inside its last frame: that read fails, the frames that
+// exist were shown, and the item ends as at its end, so the playlist goes on
+// (with sound, once the sound played out). A read that fails before the last
+// frame (a receiver whose sender went away) stops the item as before.
+TEST_F(EndOfItem, AFailedReadOfTheLastFrameEndsTheItemAndThePlaylistGoesOn) {
+  struct Case {
+    bool withSound;
+    int32_t frameCount;
+    bool ends;
+  };
+  for (const Case& e : {Case{false, 13, true}, Case{true, 13, true}, Case{false, 60, false}}) {
+    SCOPED_TRACE(std::string(e.withSound ? "with sound, " : "silent, ") + std::to_string(e.frameCount));
+    settings.audioOn = e.withSound ? 1 : 0;
+    if (e.withSound) useNullAudio(true);
     ui().playlistLast = 1;
     ui().playlistIndex = 0;
     ui().stepOnEnd = 1;
     testreader::Config c;
-    c.frameCount = 60;
+    c.frameCount = e.frameCount;
     c.framesInData = 12;
-    c.audioBytes = withSound ? 44100 * 4 / 2 : 0;
-    c.selfPaced = withSound ? 0 : 1;  // silent: every frame is shown, none late
+    c.audioBytes = e.withSound ? 44100 * 4 / 2 : 0;
+    c.selfPaced = e.withSound ? 0 : 1;  // silent: every frame is shown, none late
     ui().take();
     fakevideo::reset();
     openItem(c);
     ASSERT_TRUE(waitForEnd());
-    EXPECT_EQ(engine::playback.endReached.load(), 1);
+    EXPECT_EQ(engine::playback.endReached.load(), e.ends ? 1 : 0);
     EXPECT_EQ(testreader::currentFrame(), 12);
-    if (!withSound) {
+    if (!e.withSound) {
       EXPECT_EQ(fakevideo::shownFrames().size(), 12u);
     }
-    EXPECT_TRUE(ui().has("Advance 1"));
+    EXPECT_EQ(ui().has("Advance 1"), e.ends);
     for (const WindowMessage& m : messages()) {
       if (m.message == engine::kMsgPlaybackEnded) {
         EXPECT_EQ(m.lParam, 0);
