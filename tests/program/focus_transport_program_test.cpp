@@ -110,17 +110,19 @@ TEST_F(FocusAndTransport, ConfigureLeavesAnAudioOnlyItemPlaying) {
 
 TEST_F(FocusAndTransport, PlayAfterStopStartsTheItemAgainFromItsStart) {
   std::string clip = slowClip();
-  // Stop; Next does nothing while the stop holds; Action, key 2 and the
-  // Play command each work on the item that started again.
+  // Stop; Next does nothing while the stop holds; Action, key 2, the Play
+  // command and a tap on the skin's PlayButton (26, 169, 24 x 14) each
+  // start the item again.
   PlayerResult r = player.run("waitlog [Playback] started\nsleep 1500\ncommand 40008\nwaitlog [End]\n"
                               "command 40026\nkey enter\nwaitlog [Playback] started\n"
                               "command 40008\nwaitlog [End]\nkey 2\nwaitlog [Playback] started\n"
                               "command 40008\nwaitlog [End]\ncommand 40004\nwaitlog [Playback] started\n"
+                              "command 40008\nwaitlog [End]\ntap 38 176\nwaitlog [Playback] started\n"
                               "command 40002\n",
                               {clip});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(count(r.log, "[Open] " + clip), 4u) << r.log;
-  EXPECT_EQ(count(r.log, "[End] " + clip + ": stopped"), 4u) << r.log;
+  EXPECT_EQ(count(r.log, "[Open] " + clip), 5u) << r.log;
+  EXPECT_EQ(count(r.log, "[End] " + clip + ": stopped"), 5u) << r.log;
   // Started again from its start: the last run ended near 0 percent.
   EXPECT_LE(std::stoi(player.setting("lastPosition")), 1) << r.log;
 }
