@@ -63,9 +63,9 @@ struct KeyRow {
 };
 
 const KeyRow kKeyMap[] = {
-    {plat::VK_RETURN, [](plat::HWND) { engine::playPauseButton(); }},
-    {plat::VK_SPACE, [](plat::HWND) { engine::playPauseButton(); }},  // desktop alias of Action
-    {0x32, [](plat::HWND) { engine::playPauseButton(); }},
+    {plat::VK_RETURN, playPauseOrStart},
+    {plat::VK_SPACE, playPauseOrStart},  // desktop alias of Action
+    {0x32, playPauseOrStart},
     {0x35, [](plat::HWND w) { send(w, kCmdStop); }},
     {0x36, [](plat::HWND w) { send(w, kCmdFastForward); }},
     {0x31, seekBack},

@@ -10,6 +10,7 @@
 #include "app/resources.h"
 #include "engine/state.h"
 #include "platform/device.h"
+#include "platform/menu.h"
 #include "tests/platform_controls/controls_fixture.h"
 #include "tests/support/temp_home.h"
 
@@ -54,6 +55,32 @@ TEST_F(CommandsOnAWindow, ConfigureStartsAndStopsTheKeepAwakeTimerWithTheBacklig
   EXPECT_EQ(app::window.keepAwakeTimer, 0u);
   EXPECT_FALSE(KillTimer(main, app::kTimerKeepAwake)) << "the timer was killed";
   EXPECT_FALSE(idleHoldWanted());
+}
+
+TEST_F(CommandsOnAWindow, JumpToIsEnabledOnlyWhileAFileIsOpen) {
+  app::registerResources();
+  SHMENUBARINFO bar{};
+  bar.cbSize = sizeof bar;
+  bar.hwndParent = main;
+  bar.nToolBarId = app::kMenuMain;
+  ASSERT_TRUE(SHCreateMenuBar(&bar));
+  app::window.menuBar = bar.hwndMB;
+  auto menu = reinterpret_cast<HMENU>(SendMessage(bar.hwndMB, SHCMBM_GETMENU, 0, 0));
+  ASSERT_NE(menu, nullptr);
+  auto grayed = [&] { return (GetMenuState(menu, app::kCmdJumpTo, MF_BYCOMMAND) & MF_GRAYED) != 0; };
+  EXPECT_TRUE(grayed()) << "nothing open at the start";
+  MediaInfo info{};
+  engine::playback.mediaInfo.store(&info);
+  app::updateMenuItems();
+  EXPECT_FALSE(grayed());
+  engine::playback.mediaInfo.store(nullptr);
+  app::updateMenuItems();
+  EXPECT_TRUE(grayed());
+  // The readers of both ship: URL and Receive are never grayed.
+  EXPECT_EQ(GetMenuState(menu, app::kCmdUrl, MF_BYCOMMAND) & MF_GRAYED, 0u);
+  EXPECT_EQ(GetMenuState(menu, app::kCmdReceive, MF_BYCOMMAND) & MF_GRAYED, 0u);
+  DestroyWindow(bar.hwndMB);
+  app::window.menuBar = nullptr;
 }
 
 TEST_F(CommandsOnAWindow, JumpToShowsTheInputPanelAroundTheDialog) {

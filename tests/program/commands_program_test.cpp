@@ -86,8 +86,9 @@ TEST_F(Commands, KeyHelpAndAboutBoxes) {
 }
 
 TEST_F(Commands, BacklightOptionAndItsHoldThroughEveryCommandThatTouchesIt) {
-  // Stored clear, the option is flipped on as the window is made.
-  player.writeSettings({{"keepBacklight", "0"}});
+  // Stored set, the option keeps its value and its check mark as the window
+  // is made.
+  player.writeSettings({{"keepBacklight", "1"}});
   const std::string script =
       "command 40059\n"           // off
       "command 40059\n"           // on again
@@ -119,7 +120,7 @@ TEST_F(Commands, BacklightOptionAndItsHoldThroughEveryCommandThatTouchesIt) {
     if (line.rfind("[Option]", 0) == 0) options.push_back(line);
   EXPECT_EQ(options, expected) << r.log;
   // Each change of the option after creation (line 0) switches the hold to
-  // match at once (the file dialog taking the focus releases it as well).
+  // match at once.
   for (size_t i = 1; i < lines.size(); ++i) {
     bool on = lines[i] == "[Option] 40059 checked", off = lines[i] == "[Option] 40059 unchecked";
     if (!on && !off) continue;
@@ -138,7 +139,8 @@ TEST_F(Commands, TheViewAndPlaylistOptionsMoveOnlyThroughTheirCommands) {
                               "command 40012\ncommand 40053\ncommand 40002\n",
                               {});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  std::vector<std::string> expected = {"[Option] 40059 unchecked", "[Option] 40049 unchecked",
+  // The backlight option (stored set) shows its mark as the window starts.
+  std::vector<std::string> expected = {"[Option] 40059 checked", "[Option] 40049 unchecked",
                                        "[Option] 40050 unchecked", "[Option] 40054 checked",
                                        "[Option] 40054 unchecked", "[Option] 40028 checked",
                                        "[Option] 40012 unchecked", "[Option] 40053 checked"};
@@ -225,8 +227,8 @@ TEST_F(Commands, PictureSoundAndPlayButtonsFlipTheirOptions) {
   EXPECT_EQ(player.setting("zoom"), "1");
   EXPECT_EQ(player.setting("equalizerOn"), "1");
   // None of them is a menu option with a check mark.
-  EXPECT_EQ(linesOf(r.log, {"[Option]"}), (std::vector<std::string>{"[Option] 40059 unchecked"}))
-      << "only the creation flip of the stored backlight option: " << r.log;
+  EXPECT_EQ(linesOf(r.log, {"[Option]"}), (std::vector<std::string>{"[Option] 40059 checked"}))
+      << "only the start's mark of the stored backlight option: " << r.log;
 
   // The playlist tap's command pauses and resumes a playing item.
   std::string song = player.makeMedia("tap.mp3", "-f lavfi -i sine=duration=20 -c:a libmp3lame");

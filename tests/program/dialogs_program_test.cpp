@@ -80,11 +80,11 @@ TEST_F(Dialogs, TheEqualiserDialogsBandsReachThePlayingMp3Decoder) {
       "two.mp3", "-f lavfi -i 'aevalsrc=0.3*sin(2*PI*300*t)+0.3*sin(2*PI*8000*t):s=44100:d=8' -c:a libmp3lame -b:a 192k");
   ASSERT_FALSE(song.empty());
   player.writeSettings({{"volume", "0xFFFFFFFF"}, {"equalizerOn", "0"}});
-  // On; down past "Flat" to the bars; the lowest band 12 dB down; OK. The
-  // dialog taking the focus paused the item: Action plays on.
+  // On; down past "Flat" to the bars; the lowest band 12 dB down; OK. An
+  // item without video plays on through the dialog.
   std::string keys = "key enter\nkey down\nkey down\n";
   for (int i = 0; i < 12; ++i) keys += "key down\n";
-  keys += "key softleft\nkey enter\n";
+  keys += "key softleft\n";
   std::string wav = player.file("out.wav");
   PlayerResult r = player.run("waitlog [Playback] started\nsleep 1500\ncommand 40031\n" + keys + "waitlog [End]\ncommand 40002\n",
                               {song}, {"--ao=pcm", "--ao-pcm-file=" + wav});
