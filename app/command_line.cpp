@@ -50,10 +50,24 @@ void parseSkinOverride(plat::WView text, size_t ts, ParsedCommandLine& parsed) {
   if (rest.size() >= 2) keepIfFits(rest.substr(1), kItemChars, parsed.item, parsed);
 }
 
-void parsePlaylist(plat::WView text, size_t vxl, ParsedCommandLine& parsed) {
+// Where an ".m3u" or ".m3u8" playlist name ends (any case): at the end of
+// the text or before the space of a start entry; npos when there is none.
+size_t m3uNameEnd(plat::WView text) {
+  for (size_t at = 0; at + 4 <= text.size(); ++at) {
+    if (!plat::wequalsNoCase(text.substr(at, 4), u".m3u")) continue;
+    for (size_t end : {at + 5, at + 4}) {
+      if (end > text.size()) continue;
+      if (end == at + 5 && text[at + 4] != u'8') continue;
+      if (end == text.size() || text[end] == u' ') return end;
+    }
+  }
+  return plat::WView::npos;
+}
+
+void parsePlaylist(plat::WView text, size_t nameEnd, ParsedCommandLine& parsed) {
   parsed.form = CommandLineForm::Playlist;
-  plat::WView name = text.substr(0, vxl + 4);
-  plat::WView rest = text.substr(vxl + 4);
+  plat::WView name = text.substr(0, nameEnd);
+  plat::WView rest = text.substr(nameEnd);
   if (!rest.empty() && rest.front() == u' ') {
     // wtoi saturates; one more than the largest index still has to fit.
     int64_t entry = plat::wtoi(rest.substr(1));
@@ -76,7 +90,10 @@ ParsedCommandLine parseCommandLine(plat::WView text) {
   if (size_t ts = text.find(u"-ts"); ts != plat::WView::npos) {
     parseSkinOverride(text, ts, parsed);
   } else if (size_t vxl = text.find(u".vxl"); vxl != plat::WView::npos) {
-    parsePlaylist(text, vxl, parsed);
+    parsePlaylist(text, vxl + 4, parsed);
+  } else if (size_t m3u = m3uNameEnd(text); m3u != plat::WView::npos) {
+    // A Linux user's playlist reads as a ".vxl" one, start entry included.
+    parsePlaylist(text, m3u, parsed);
   } else {
     parsed.form = CommandLineForm::Item;
     keepIfFits(text, kItemChars, parsed.item, parsed);

@@ -7,7 +7,12 @@
 //   2. ".vxl" anywhere: a playlist file, whose name ends right after the
 //      first ".vxl"; a space right after it introduces the start entry,
 //      counted from 0.
+//      A name ending in ".m3u" or ".m3u8" (any case, at the end of the text
+//      or before such a space) is a playlist file the same way.
 //   3. Anything else: the whole text is the item (a path or a stream).
+// A local path (the item, the playlist file) relative to the working folder
+// is made absolute as it is applied, so the saved lastFile opens from
+// anywhere; stream addresses and "Broadcast" stay as given.
 // Parsing only looks at the text; applyCommandLine puts the result into the
 // player's state and reads the playlist file.
 #include <cstdint>

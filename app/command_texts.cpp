@@ -109,4 +109,9 @@ std::optional<JumpTarget> jumpToTarget(const MediaInfo& info, int32_t decoderBit
   return JumpTarget{static_cast<int32_t>(std::min<int64_t>(percent, std::numeric_limits<int32_t>::max())), false};
 }
 
+int32_t seekKeyTarget(bool forward, double p) {
+  if (forward) return p > 90.0 ? 95 : truncated(p + 10.0);
+  return p < 10.0 ? 0 : truncated(p - 10.0);
+}
+
 }  // namespace app

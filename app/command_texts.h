@@ -48,4 +48,9 @@ struct JumpTarget {
 };
 std::optional<JumpTarget> jumpToTarget(const MediaInfo& info, int32_t decoderBitrate, int32_t seconds);
 
+// The seek keys' target in percent from the position p: key 1 goes back 10
+// (to 0 below 10), key 3 forward 10 (to 95 above 90); seekTo then keeps
+// the target to 99.
+int32_t seekKeyTarget(bool forward, double percent);
+
 }  // namespace app

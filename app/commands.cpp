@@ -3,11 +3,14 @@
 // (resources.h), which tells chapter 2 of three (40061) from "KeyLock".
 #include "app/commands.h"
 
+#include <string>
+
 #include "app/app_state.h"
 #include "app/commands_internal.h"
 #include "app/device_settings.h"
 #include "app/resources.h"
 #include "engine/engine.h"
+#include "platform/host.h"
 #include "platform/menu.h"
 #include "skin/controls.h"
 
@@ -36,11 +39,23 @@ void dropBacklightOption() {
   SetBacklightHold(settings.keepBacklight != 0);
 }
 
-uint32_t ToggleOption(uint32_t command, uint8_t* option) {
-  *option = *option ? 0 : 1;
+void updateMenuItems() {
+  auto menu = static_cast<plat::HMENU>(barMenu());
+  if (!menu) return;
+  // Jump To works only while a file is open.
+  plat::EnableMenuItem(menu, kCmdJumpTo, plat::MF_BYCOMMAND | (openMediaInfo() ? plat::MF_ENABLED : plat::MF_GRAYED));
+}
+
+uint32_t ShowOptionMark(uint32_t command, uint8_t value) {
+  plat::hostLog("[Option] " + std::to_string(command) + (value ? " checked" : " unchecked"));
   auto menu = static_cast<plat::HMENU>(barMenu());
   if (!menu) return plat::MF_ERROR;
-  return plat::CheckMenuItem(menu, command, plat::MF_BYCOMMAND | (*option ? plat::MF_CHECKED : plat::MF_UNCHECKED));
+  return plat::CheckMenuItem(menu, command, plat::MF_BYCOMMAND | (value ? plat::MF_CHECKED : plat::MF_UNCHECKED));
+}
+
+uint32_t ToggleOption(uint32_t command, uint8_t* option) {
+  *option = *option ? 0 : 1;
+  return ShowOptionMark(command, *option);
 }
 
 namespace {

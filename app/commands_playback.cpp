@@ -25,7 +25,7 @@ using playlist::OpenMode;
 skin::Skin& theSkin() { return skin::theSkin; }
 
 void exitCommand(plat::HWND w) { plat::DestroyWindow(w); }
-void playPause(plat::HWND) { engine::playPauseButton(); }
+void playPause(plat::HWND w) { playPauseOrStart(w); }
 
 void rotate(plat::HWND w) {
   drawForToggle(theSkin().RotateButton, settings.rotate);
@@ -157,6 +157,20 @@ void keyLock(plat::HWND) {
 }
 
 }  // namespace
+
+// Play with nothing playing (after a Stop or the end of the item): a stop
+// left stopRequested set, so the current item is started again from its
+// start. transportBusy stays as the Stop left it until the new playback has
+// started, so Next and Previous still wait for it.
+void playPauseOrStart(plat::HWND w) {
+  if (engine::playing() || engine::playback.openInProgress.load() || engine::session.currentPath[0] == 0) {
+    engine::playPauseButton();
+    return;
+  }
+  engine::playback.stopRequested.store(0);
+  engine::session.startPlaying.store(1);
+  engine::stopOrStart(w);
+}
 
 const CommandRow kPlaybackRows[] = {
     {kCmdExit, exitCommand},

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/app_state.h"
+#include "platform/host.h"
 #include "platform/registry.h"
 #include "platform/waveout.h"
 
@@ -36,6 +37,7 @@ long writeDword(plat::HKEY key, const char16_t* name, plat::DWORD value) {
 }  // namespace
 
 long SetBacklightHold(bool on) {
+  plat::hostLog(on ? "[Backlight] hold taken" : "[Backlight] hold released");
   long result = plat::ERROR_SUCCESS;
   if (plat::HKEY backlight = openForWriting(u"ControlPanel\\Backlight", &result)) {
     writeDword(backlight, u"BatteryTimeout", on ? kTimeoutHeld : kTimeoutReleased);

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "app/app_state.h"
+#include "app/command_texts.h"
 #include "app/commands.h"
 #include "app/commands_internal.h"
 #include "app/device_settings.h"
@@ -20,15 +21,8 @@ namespace {
 
 void send(plat::HWND w, uint32_t command) { plat::SendMessage(w, plat::WM_COMMAND, command, 0); }
 
-void seekBack(plat::HWND) {
-  double p = engine::positionPercent();
-  engine::seekTo(p < 10.0 ? 0 : static_cast<int32_t>(p - 10.0), false, false);
-}
-
-void seekForward(plat::HWND) {
-  double p = engine::positionPercent();
-  engine::seekTo(p > 90.0 ? 95 : static_cast<int32_t>(p + 10.0), false, false);
-}
+void seekBack(plat::HWND) { engine::seekTo(seekKeyTarget(false, engine::positionPercent()), false, false); }
+void seekForward(plat::HWND) { engine::seekTo(seekKeyTarget(true, engine::positionPercent()), false, false); }
 
 void brightnessOrStep(plat::HWND w, int32_t change, uint32_t stepCommand) {
   if (!fileWithVideo()) {
@@ -69,9 +63,9 @@ struct KeyRow {
 };
 
 const KeyRow kKeyMap[] = {
-    {plat::VK_RETURN, [](plat::HWND) { engine::playPauseButton(); }},
-    {plat::VK_SPACE, [](plat::HWND) { engine::playPauseButton(); }},  // desktop alias of Action
-    {0x32, [](plat::HWND) { engine::playPauseButton(); }},
+    {plat::VK_RETURN, playPauseOrStart},
+    {plat::VK_SPACE, playPauseOrStart},  // desktop alias of Action
+    {0x32, playPauseOrStart},
     {0x35, [](plat::HWND w) { send(w, kCmdStop); }},
     {0x36, [](plat::HWND w) { send(w, kCmdFastForward); }},
     {0x31, seekBack},

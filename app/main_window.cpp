@@ -30,14 +30,8 @@ plat::LRESULT mainWindowProc(plat::HWND w, uint32_t msg, plat::WPARAM wParam, pl
       setPresentMode(2);
       return 0;
     case plat::WM_KILLFOCUS:
-      // The focus moving to one of the window's own lists (a tap on the
-      // playlist) stays inside the player: nothing pauses, as for a list
-      // that loses the focus to the main window.
-      if (plat::GetActiveWindow() == w) return 0;
-      onFocusLost();
-      return 0;
     case kMsgListFocusLost:
-      onFocusLost();
+      onFocusLost(w);
       return 0;
     case plat::WM_PAINT:
       onPaint(w, wParam, lParam);
@@ -60,6 +54,7 @@ plat::LRESULT mainWindowProc(plat::HWND w, uint32_t msg, plat::WPARAM wParam, pl
       return 0;
     case plat::WM_INITMENUPOPUP:
       setPresentMode(0);  // no video is drawn over an open menu
+      updateMenuItems();
       return 0;
     case kMsgBusyCursor:
       onBusyCursor(lParam);

@@ -20,7 +20,11 @@ void onTimer(plat::HWND window, uintptr_t id);
 void onPlaylistClick(plat::HWND window, plat::LPARAM lParam);
 void onPlaybackEnded(plat::HWND window, plat::LPARAM lParam);
 void onBusyCursor(plat::LPARAM lParam);
-void onFocusLost();
+// The main window or a list lost the focus: pauses only when another
+// application took it (no window of the player is active any more).
+void onFocusLost(plat::HWND window);
+// After the menu bar exists: the check marks of the options as loaded.
+void showStartOptions();
 void refillPlaylist();
 void onDroppedFile(plat::HWND window, plat::WPARAM drop);
 

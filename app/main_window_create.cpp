@@ -64,11 +64,14 @@ void onCreate(plat::HWND w) {
   plat::GXOpenDisplay(w, plat::GX_FULLSCREEN);
   // 10. Something to play: the command line's item, or the last file.
   armStartTimer();
-  // 11. The option flips; the hold is not switched here (the value as loaded
-  // decided the keep-awake timer above).
-  ToggleOption(kCmdBacklight, &settings.keepBacklight);
+  // 11. The backlight option keeps the value it was loaded with (flipping it
+  // here would save the opposite at every exit, so the stored choice changed
+  // on each start); its check mark is set to that value once the menu bar
+  // exists (showStartOptions). The hold is not switched here.
   window.created = true;
 }
+
+void showStartOptions() { ShowOptionMark(kCmdBacklight, settings.keepBacklight); }
 
 void onDestroy(plat::HWND w) {
   // 1.

@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "platform/controls.h"
 #include "platform/device.h"
+#include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
 #include "playlist/playlist.h"
@@ -121,7 +122,10 @@ void onDroppedFile(plat::HWND w, plat::WPARAM wParam) {
   uint32_t length = plat::DragQueryFile(drop, 0, path, engine::kPathChars);
   plat::DragFinish(drop);
   if (length == 0) return;
-  if (length >= static_cast<uint32_t>(engine::kPathChars)) {
+  // A relative name (a script's drop) is taken from the working folder, so
+  // lastFile names the same file from anywhere.
+  plat::WString absolute = plat::absoluteDevicePath(plat::wview(path));
+  if (length >= static_cast<uint32_t>(engine::kPathChars) || absolute.size() >= engine::kPathChars) {
     // Never cut into another path.
     plat::MessageBox(w, u"The dropped file's name is too long to open.", u"Load Error", plat::MB_OK);
     return;
@@ -130,7 +134,7 @@ void onDroppedFile(plat::HWND w, plat::WPARAM wParam) {
   setPlaylistIndex(0);
   engine::session.startPlaying.store(settings.autoPlay ? 1 : 0);
   freePlaylist();
-  setCurrentPath(plat::wview(path));
+  setCurrentPath(absolute);
   plat::SendMessage(w, kMsgRefreshPlaylist, 0, 0);
   clearStopWhenIdle();
   engine::stopOrStart(w);
@@ -144,7 +148,21 @@ void onBusyCursor(plat::LPARAM lParam) {
   }
 }
 
-void onFocusLost() {
+void onFocusLost(plat::HWND w) {
+  // Only losing the focus to another application pauses. The focus moving
+  // to one of the player's own windows changes nothing for playback: to a
+  // list (the main window stays active) nothing happens at all; to the
+  // player's own dialog, message box or menu (Jump To, Media Info, the file
+  // dialog ...) only the video stops being drawn over it until the focus
+  // comes back (WM_SETFOCUS). The settings dialogs pause by their own rule.
+  // The player stays the active application while one of its windows is
+  // the active one; another application's window is none of them.
+  plat::HWND active = plat::GetActiveWindow();
+  if (active == w) return;
+  if (active && plat::IsWindow(active)) {
+    setPresentMode(0);
+    return;
+  }
   setPresentMode(0);
   if (!engine::playback.paused.load()) engine::togglePause();
   SetBacklightHold(false);

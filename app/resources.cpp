@@ -46,12 +46,15 @@ std::vector<MenuItemTemplate> menuMain() {
                           item(kCmdAudioFile, u"Audio File"),
                           item(kCmdPlayAll, u"Play ALL"),
                           item(kCmdResumeLast, u"Resume Last"),
-                          item(kCmdUrl, u"URL", kGrayed),
-                          item(kCmdReceive, u"Receive", kGrayed),
+                          // The stream and broadcast readers ship, so both open.
+                          item(kCmdUrl, u"URL"),
+                          item(kCmdReceive, u"Receive"),
                           item(kCmdSkin, u"Skin"),
                           item(kCmdOpenPlaylist, u"Playlist"),
                       }),
                 popup(u"Chapters", {item(kCmdEndOfChapters, u"(End of List)", kGrayed)}),
+                // Grayed while no file is open; the window enables it as a
+                // menu opens with a file open (updateMenuItems).
                 item(kCmdJumpTo, u"Jump To", kGrayed),
                 item(kCmdMediaInfo, u"Media Info"),
                 item(kCmdHelp, u"Help"),
@@ -69,7 +72,7 @@ std::vector<MenuItemTemplate> menuSecond() {
                       {
                           item(kCmdOpenFile, u"File"),
                           item(kCmdUrl, u"URL"),
-                          item(kCmdReceive, u"Receive", kGrayed),
+                          item(kCmdReceive, u"Receive"),
                           item(kCmdSkin, u"Skin"),
                           item(kCmdOpenPlaylist, u"Playlist"),
                       }),

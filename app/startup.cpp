@@ -87,6 +87,7 @@ int runPlayer(const char16_t* commandLine) {
                                        mainWindowProc, actionNames);
   repaintWhole();
   if (!window.mainWindow) return 0;
+  showStartOptions();
   for (const plat::WString& error : errors)
     plat::MessageBox(window.mainWindow, error.c_str(), u"Load Error", plat::MB_OK);
 

@@ -4,6 +4,7 @@
 #include "app/ui_link.h"
 
 #include "app/app_state.h"
+#include "app/commands.h"
 #include "app/device_settings.h"
 #include "app/main_window.h"
 #include "app/resources.h"
@@ -58,6 +59,7 @@ void linkEngine(plat::HWND w) {
   link.listProcedure = listWindowProc;
   link.playlistIndex = playlistIndex;
   link.playlistLast = playlistLast;
+  link.playPauseButton = [] { playPauseOrStart(window.mainWindow); };
 
   engine::EngineLink e;
   skin::fillUiOps(e.ui);

@@ -61,4 +61,6 @@ void logItemEnded(bool endReached, int32_t framesShown, int32_t dropped, int32_t
   plat::hostLog("[End] " + openedPath + text);
 }
 
+void logPlayback(const char* what) { plat::hostLog(std::string("[Playback] ") + what); }
+
 }  // namespace engine

@@ -16,4 +16,10 @@ void logItemNotOpened(const char16_t* reader);
 void logItemEnded(bool endReached, int32_t framesShown, int32_t dropped, int32_t frameCount,
                   int64_t audioBytesPlayed);
 
+// "[Playback] started" as the playback thread lets the transport act (its
+// clock runs), "[Playback] paused" and "[Playback] resumed" for the user's
+// pause and resume (and those a seek makes around itself while playing);
+// scripts wait for them before keys that need a running or paused item.
+void logPlayback(const char* what);
+
 }  // namespace engine

@@ -169,6 +169,7 @@ bool startClock(MediaInfo* info, const Events& events) {
   if (info->selfPaced != 0) playback.clock.store(Clock::SelfPaced, kRelease);
   c.presentMode.store(2, kRelease);
   setFlag(playback.transportBusy, false);
+  logPlayback("started");
   c.nextFrame.store(1, kRelease);
   return withAudio;
 }

@@ -5,6 +5,7 @@
 #include "codecs/binding.h"
 #include "engine/clocks.h"
 #include "engine/engine.h"
+#include "engine/host_log.h"
 #include "engine/internal.h"
 #include "video/presentation.h"
 
@@ -118,8 +119,10 @@ void resetDeviceUntilEmpty() {
 void togglePause() {
   if (flag(playback.paused)) {
     resume();
+    logPlayback("resumed");
   } else {
     pause();
+    logPlayback("paused");
   }
 }
 

@@ -18,6 +18,13 @@ namespace plat {
 // Host path for a device path.
 std::string hostPath(WView devicePath);
 
+// A path relative to the working folder (a command line's "clip.avi", a
+// dropped "../clip.avi") made absolute against it, so the name still opens
+// from another folder. Paths that begin with a separator, addresses with
+// "://", the receive path "Broadcast" and the empty text come back unchanged,
+// as does everything when the working folder is unknown.
+WString absoluteDevicePath(WView path);
+
 class File {
  public:
   enum class Mode { Read, Write };

@@ -35,8 +35,14 @@
 //   screenshot FILE            the screen as a PNG (176 x 220)
 //   idle                       waits until the window thread has nothing to do
 //   waitlog TEXT               waits until a host log line (after the one the last
-//                              waitlog found) contains TEXT; quits when none comes
+//                              waitlog found) contains TEXT; when none comes within
+//                              120 s of the host's clock (120 s / X with --time-scale=X,
+//                              but at least 10 s of real time) it logs
+//                              "script: line N: waitlog gave up after ..." and quits
 //   drop PATH                  the file dropped on the window (WM_DROPFILES)
+//   deactivate                 another application takes the focus (the window
+//                              and its focus window hear WM_ACTIVATE / WM_KILLFOCUS)
+//   activate                   the program's main window gets the focus back
 //   quit                       closes the main window (WM_CLOSE)
 // Message boxes are answered (OK unless an answer is queued) and logged as
 //   [MessageBox] caption: text

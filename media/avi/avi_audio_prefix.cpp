@@ -13,6 +13,13 @@
 //   sub-format) reports its sub-format's tag, so that its own decoder plays
 //   it, and AAC gets its ADTS headers as above.
 //
+// - The codings of wave_format_tags.h (ADPCM, GSM, WMA, DTS, FLAC, A-law,
+//   mu-law and float PCM): the first chunk is preceded by the wave format
+//   as for extensible PCM, so that the decoder learns the channels, rate,
+//   block size and configuration.
+// - Video streams whose format carries more than the bitmap header: that
+//   format as a "strf" chunk in front of every key frame (noteVideoFormat).
+//
 // Every other format, and these when the stream format is too short for what
 // is read from it, reads exactly as the chunks hold it. The index entries
 // count their prefix in their size, so the audio length, chunk start bytes,
@@ -21,6 +28,7 @@
 #include <cstring>
 
 #include "media/avi/avi_reader.h"
+#include "media/avi/wave_format_tags.h"
 
 namespace media::avi {
 
@@ -123,6 +131,23 @@ bool chunksAreAdts() {
   return false;
 }
 
+// The stream format as a "fmt " chunk and a "data" chunk header (its size is
+// written once the index is built).
+void waveFormatPreamble(const uint8_t* format, int64_t size, int32_t blockAlign) {
+  AudioPrefix& p = reader.audioPrefix;
+  if (size > AudioPrefix::kMaxFormat || blockAlign <= 0) return;
+  uint8_t* out = p.preamble;
+  std::memcpy(out, "fmt ", 4);
+  put32(out + 4, static_cast<uint32_t>(size));
+  std::memcpy(out + 8, format, static_cast<size_t>(size));
+  int64_t at = 8 + ((size + 1) & ~int64_t{1});  // a pad byte stays zero
+  std::memcpy(out + at, "data", 4);
+  at += 8;
+  p.preambleSize = static_cast<int32_t>(at);
+  p.blockAlign = blockAlign;
+  p.kind = AudioPrefixKind::WaveFormat;
+}
+
 }  // namespace
 
 bool isAdtsFrame(const uint8_t* h, int32_t size) {
@@ -173,22 +198,24 @@ void noteAudioFormat(const uint8_t* format, int64_t bytes) {
       }
       return;
     }
-    const int64_t size = kWaveFormatExBytes + extra;
-    const int32_t blockAlign = le16(format + 12);
-    if (size > AudioPrefix::kMaxFormat || blockAlign <= 0) return;
-    uint8_t* out = p.preamble;
-    std::memcpy(out, "fmt ", 4);
-    put32(out + 4, static_cast<uint32_t>(size));
-    std::memcpy(out + 8, format, static_cast<size_t>(size));
-    int64_t at = 8 + ((size + 1) & ~int64_t{1});  // a pad byte stays zero
-    std::memcpy(out + at, "data", 4);
-    at += 8;  // the data size is written once the index is built
-    p.preambleSize = static_cast<int32_t>(at);
-    p.blockAlign = blockAlign;
-    p.kind = AudioPrefixKind::WaveFormat;
+    waveFormatPreamble(format, kWaveFormatExBytes + extra, le16(format + 12));
+  } else if (needsWaveFormat(tag)) {
+    // Streams parsed by their decoder (DTS, FLAC) may state no block size;
+    // their seeks land on any byte.
+    waveFormatPreamble(format, kWaveFormatExBytes + extra, std::max(le16(format + 12), 1));
   } else if (tag == kAacTag && extra >= 2) {
     if (adtsFromConfig(format + kWaveFormatExBytes, extra, p)) p.kind = AudioPrefixKind::Adts;
   }
+}
+
+void noteVideoFormat(const uint8_t* format, int64_t bytes) {
+  VideoFormatPrefix& p = reader.videoPrefix;
+  p.size = 0;
+  if (bytes <= VideoFormatPrefix::kBitmapHeaderBytes || bytes > VideoFormatPrefix::kMaxFormat) return;
+  std::memcpy(p.chunk, "strf", 4);
+  put32(p.chunk + 4, static_cast<uint32_t>(bytes));
+  std::memcpy(p.chunk + 8, format, static_cast<size_t>(bytes));
+  p.size = static_cast<int32_t>(8 + bytes);
 }
 
 void applyAudioPrefix() {

@@ -90,6 +90,7 @@ bool startOpen(const char16_t* path, int32_t useCache, int32_t cacheSize) {
   reader.videoFound = reader.audioFound = false;
   reader.audioScale = reader.audioRate = reader.audioSampleSize = 0;
   reader.audioPrefix = AudioPrefix{};
+  reader.videoPrefix.size = 0;
   reader.videoIndexCount = 0;
   reader.droppedOversize = 0;
   reader.moviStart = 0;
@@ -151,14 +152,18 @@ int32_t aviReadVideoFrame(uint8_t* buffer, int32_t mayDrop) {
   }
   const VideoIndexEntry entry = reader.videoIndex[frame];
   store(reader.info.currentFrame, frame + 1);
+  // The stream format goes in front of the frames a decoder can start from.
+  const VideoFormatPrefix& format = reader.videoPrefix;
+  const int32_t prefix = entry.size > 0 && (entry.keyFrame != 0 || frame == 0) ? format.size : 0;
   // Guard: a chunk longer than the compressed-frame buffer is dropped, never
   // copied past its end.
-  if (entry.size > kCompressedFrameBufferSize) {
+  if (entry.size > kCompressedFrameBufferSize - prefix) {
     reader.droppedOversize.fetch_add(1, std::memory_order_relaxed);
     return 0;
   }
-  if (!readAt(entry.position, buffer, entry.size)) return -1;
-  return entry.size;
+  std::memcpy(buffer, format.chunk, static_cast<size_t>(prefix));
+  if (!readAt(entry.position, buffer + prefix, entry.size)) return -1;
+  return entry.size + prefix;
 }
 
 int32_t aviReadAudio(uint8_t* buffer, int32_t count) {

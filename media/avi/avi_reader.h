@@ -46,6 +46,17 @@ struct AudioPrefix {
 };
 constexpr int32_t kAdtsHeaderBytes = 7;
 
+// A video stream format longer than the bitmap header carries decoder data
+// (codec configuration, tables, a palette) that the decoder is never handed
+// otherwise: it is delivered in front of every key frame (and the first
+// frame) as a "strf" chunk: id, 32-bit size, the format.
+struct VideoFormatPrefix {
+  static constexpr int32_t kBitmapHeaderBytes = 40;
+  static constexpr int32_t kMaxFormat = 4096;  // longer formats are not delivered
+  uint8_t chunk[8 + kMaxFormat] = {};
+  int32_t size = 0;  // bytes of chunk in use; 0 = no prefix
+};
+
 // Index arrays start with room for this many entries and grow by as many.
 constexpr int32_t kIndexGrowth = 15000;
 // Index entries are read from the file this many at a time.
@@ -107,6 +118,7 @@ struct Reader {
   int32_t audioRate = 0;
   int32_t audioSampleSize = 0;
   AudioPrefix audioPrefix;
+  VideoFormatPrefix videoPrefix;
   // Frames longer than the compressed-frame buffer, skipped instead of copied.
   std::atomic<int32_t> droppedOversize{0};
 };
@@ -173,6 +185,8 @@ using IndexSink = std::function<bool(const uint8_t* id, int64_t position, int64_
 bool readStandardIndexes(const SuperIndexEntry* entries, int32_t count, const IndexSink& add, bool& failed);
 // Notes what the audio stream's format needs delivered in front of its chunks.
 void noteAudioFormat(const uint8_t* format, int64_t bytes);
+// Notes a video stream format that must be delivered in front of key frames.
+void noteVideoFormat(const uint8_t* format, int64_t bytes);
 // Gives the audio index entries their prefixes, once the index is built.
 void applyAudioPrefix();
 // Writes the prefix of an audio index entry (entry.prefix bytes) into out.

@@ -60,6 +60,7 @@ void takeStreamFormat(const uint8_t* data, int64_t bytes, Pending pending) {
   if (pending == Pending::Video && bytes >= kBitmapSizeBytes) {
     info.width = le32(data + 4);
     info.height = le32(data + 8);
+    noteVideoFormat(data, bytes);
   } else if (pending == Pending::Audio && bytes >= kWaveTagBytes) {
     info.audioFormatTag = le16(data);
     noteAudioFormat(data, bytes);

@@ -1,5 +1,8 @@
 // Device paths to host paths, through the mount table in the registry.
+#include <unistd.h>
+
 #include <cstdlib>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/registry.h"
@@ -70,6 +73,18 @@ std::string hostPath(WView devicePath) {
     }
   }
   return slashes(devicePath);
+}
+
+WString absoluteDevicePath(WView path) {
+  if (path.empty() || isSeparator(path[0]) || path == u"Broadcast" || path.find(u"://") != WView::npos)
+    return WString(path);
+  std::vector<char> folder(4096);
+  if (!getcwd(folder.data(), folder.size())) return WString(path);
+  WString out = fromHostName(folder.data());
+  if (out.empty() || out.back() != u'/') out += u'/';
+  // "./clip.avi" reads better as "clip.avi" in the folder.
+  while (path.size() > 2 && path[0] == u'.' && isSeparator(path[1])) path.remove_prefix(2);
+  return out + WString(path);
 }
 
 }  // namespace plat

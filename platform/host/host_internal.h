@@ -1,5 +1,6 @@
 #pragma once
 // What the window manager tells the running host, and what the hosts share.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -53,10 +54,10 @@ void setHeadless(bool on);
 void log(const std::string& line);
 void setLogFile(const std::string& path);
 // How many log lines were written so far, and whether line `from` or a later
-// one contains `text`; waitLogLine blocks (real time, up to `limitMs`) until
+// one contains `text`; waitLogLine blocks (up to the real time `until`) until
 // one does and returns the number of lines up to and including it, or 0.
 size_t logLineCount();
-size_t waitLogLine(const std::string& text, size_t from, int limitMs);
+size_t waitLogLine(const std::string& text, size_t from, std::chrono::steady_clock::time_point until);
 // A file dropped on the desktop window, for the program's main window.
 void dropFile(const std::string& path);
 

@@ -199,7 +199,7 @@ size_t logLineCount() {
   return state().logLines.size();
 }
 
-size_t waitLogLine(const std::string& text, size_t from, int limitMs) {
+size_t waitLogLine(const std::string& text, size_t from, std::chrono::steady_clock::time_point until) {
   State& s = state();
   std::unique_lock<std::mutex> hold(s.lock);
   size_t found = 0;
@@ -208,7 +208,7 @@ size_t waitLogLine(const std::string& text, size_t from, int limitMs) {
       if (s.logLines[i].find(text) != std::string::npos) return found = i + 1, true;
     return false;
   };
-  s.logged.wait_for(hold, std::chrono::milliseconds(limitMs), seen);
+  s.logged.wait_until(hold, until, seen);
   return found;
 }
 

@@ -3,6 +3,7 @@
 // until the program's window thread has nothing left to do.
 #include "platform/host/script.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -21,8 +22,11 @@ namespace plat::host {
 namespace {
 
 constexpr auto kIdleLimit = std::chrono::seconds(10);
-// waitlog gives up after this much real time (a hung program, not a slow one).
-constexpr int kLogWaitLimitMs = 300000;
+// waitlog gives up after two minutes of the host's clock (so a faster
+// --time-scale gives up sooner), but never before 10 s of real time, so a
+// busy machine at a high time scale still has its chance.
+constexpr DWORD kLogWaitLimitClockMs = 120000;
+constexpr auto kLogWaitLeastReal = std::chrono::seconds(10);
 
 bool parseInt(const std::string& text, long* out) {
   if (text.empty()) return false;
@@ -208,14 +212,25 @@ void Script::run() {
       if (command == "drop") {
         dropFile(text);
       } else {
-        size_t found = waitLogLine(text, logSeen_, kLogWaitLimitMs);
+        auto started = std::chrono::steady_clock::now();
+        auto until = std::max(clock::deadline(kLogWaitLimitClockMs), started + kLogWaitLeastReal);
+        size_t found = waitLogLine(text, logSeen_, until);
         if (found == 0) {
-          bad("the log never showed");
+          auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+          log("script: line " + std::to_string(number) + ": waitlog gave up after " +
+              std::to_string(waited.count()) + " ms of real time; quitting: " + raw);
           quitProgram();
           return;
         }
         logSeen_ = found;
       }
+    } else if (command == "deactivate") {
+      // Another application takes the focus from the program.
+      ui::focusToOtherApplication();
+    } else if (command == "activate") {
+      // The program gets the focus back: its main window takes it.
+      if (HWND main = mainWindow()) SetFocus(main);
+      else bad("no main window");
     } else if (command == "idle") {
     } else if (command == "quit") {
       quitProgram();

@@ -71,6 +71,9 @@ void closeProgram(const std::shared_ptr<ui::Queue>& programQueue) {
 }  // namespace
 
 int runSdl(const HostOptions& options, ProgramMain program) {
+  // SDL keeps the desktop awake by default while a window is open; the
+  // player does so only while it holds the backlight (below).
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "lumivexor: cannot open a desktop window (%s); use --headless\n", SDL_GetError());
     return 1;

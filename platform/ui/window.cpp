@@ -146,6 +146,22 @@ HWND changeFocus(Window* target) {
 
 }  // namespace
 
+void focusToOtherApplication() {
+  WindowSystem& ws = windows();
+  Window* old;
+  Window* oldActive;
+  {
+    std::lock_guard<std::recursive_mutex> hold(ws.lock);
+    old = live(ws.focus);
+    oldActive = live(ws.active);
+    ws.active = nullptr;
+  }
+  if (oldActive) callProcedure(oldActive, WM_ACTIVATE, WA_INACTIVE, 0);
+  if (old) callProcedure(old, WM_KILLFOCUS, 0, 0);
+  std::lock_guard<std::recursive_mutex> hold(ws.lock);
+  ws.focus = nullptr;
+}
+
 void resetWindowsForTest() {
   WindowSystem& ws = windows();
   std::vector<Window*> tops;

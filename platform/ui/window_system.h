@@ -166,4 +166,11 @@ constexpr int32_t kDefaultHeight = 200;
 // The window-manager state is process-wide; tests start from a clean one.
 void resetWindowsForTest();
 
+// Another application takes the focus (the desktop window lost it): the
+// program's active window is deactivated (WM_ACTIVATE WA_INACTIVE) and its
+// focus window hears WM_KILLFOCUS with no window of the program taking it;
+// afterwards GetActiveWindow and GetFocus answer null. SetFocus on one of the
+// program's windows brings it back.
+void focusToOtherApplication();
+
 }  // namespace plat::ui

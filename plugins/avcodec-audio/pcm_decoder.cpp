@@ -17,13 +17,14 @@ extern "C" {
 
 #include "codecs/audio_plugin/audio_plugin.h"
 #include "codecs/audio_plugin/pcm_convert.h"
+#include "plugins/avcodec-audio/wave_header.h"
 
 namespace {
 
 constexpr size_t kHeaderLimit = 1 << 20;  // a header that has not ended by then is not one
 
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24; }
+using lvxaudio::le16;
+using lvxaudio::le32;
 
 struct Format {
   int channels = 0;
@@ -159,39 +160,16 @@ class PcmDecoder final : public lvxaudio::Decoder {
   }
 
  private:
-  // Walks the header bytes so far: 1 = the "data" chunk starts at
-  // *dataStart (format_ read); 0 = more bytes needed; -1 = not a header.
+  // 1 = the "data" chunk starts at *dataStart (format_ read); 0 = more
+  // bytes needed; -1 = not a header of PCM.
   int findData(size_t* dataStart) {
-    const std::vector<uint8_t>& h = header_;
-    size_t pos = 0;
-    if (h.size() < 4) return 0;
-    if (std::memcmp(h.data(), "RIFF", 4) == 0) {
-      if (h.size() < 12) return 0;
-      if (std::memcmp(h.data() + 8, "WAVE", 4) != 0) return -1;
-      pos = 12;
-    } else if (std::memcmp(h.data(), "fmt ", 4) != 0) {
-      return -1;
-    }
-    bool haveFormat = false;
-    while (pos + 8 <= h.size()) {
-      const uint8_t* c = h.data() + pos;
-      uint32_t size = le32(c + 4);
-      if (std::memcmp(c, "data", 4) == 0) {
-        if (!haveFormat) return -1;
-        *dataStart = pos + 8;
-        return 1;
-      }
-      if (std::memcmp(c, "fmt ", 4) == 0) {
-        if (pos + 8 + size > h.size()) return 0;
-        Format f;
-        if (!parseFormat(c + 8, size, &f)) return -1;
-        format_ = f;
-        haveFormat = true;
-      }
-      // In size_t: a size near 4 GiB must not wrap the step to nothing.
-      pos += 8 + size_t{size} + (size & 1);
-    }
-    return 0;
+    lvxaudio::WaveHeader wave;
+    const int found = lvxaudio::findWaveData(header_, dataStart, &wave);
+    if (found <= 0) return found;
+    Format f;
+    if (wave.packets || !parseFormat(wave.format.data(), wave.format.size(), &f)) return -1;
+    format_ = f;
+    return 1;
   }
 
   std::vector<uint8_t> header_;  // the header query's bytes so far

@@ -1,18 +1,23 @@
 // A video decoder plug-in over libavcodec: "DecodeInit" opens and closes the
 // decoder, "DecodeFrame" decodes one compressed frame into planar 4:2:0
-// planes. The codec is fixed when the plug-in is built (LVX_CODEC_NAME).
+// planes. The codec is fixed when the plug-in is built (kCodecFamily); a
+// stream format handed in front of a frame gives the decoder its
+// configuration (see video_format.h).
 #include <cstring>
 #include <mutex>
 #include <vector>
 
 #include "codecs/decoder_api.h"
 #include "plugins/avcodec-video/picture_store.h"
+#include "plugins/avcodec-video/video_format.h"
 #include "plugins/plugin_export.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/log.h>
 }
+
+extern const char kCodecFamily[];  // from the plug-in's own one-line source
 
 namespace {
 
@@ -26,6 +31,9 @@ struct Decoder {
   AVFrame* frame = nullptr;
   std::vector<uint8_t> input;  // the frame with the zero padding libavcodec reads past the end
   PictureStore pictures;
+  PictureDesc desc{};
+  bool active = false;  // between an open with a usable size and the close
+  std::vector<uint8_t> format;  // the stream format the decoder was opened with, if any
 
   void close() {
     avcodec_free_context(&ctx);
@@ -34,11 +42,12 @@ struct Decoder {
     pictures.reset(0, 0);
   }
 
-  bool open(const PictureDesc& desc) {
+  bool open(const PictureDesc& d) {
     close();
+    desc = d;
     if (desc.width <= 0 || desc.height <= 0 || desc.width > kMaxSide || desc.height > kMaxSide)
       return false;
-    const AVCodecDescriptor* family = avcodec_descriptor_get_by_name(LVX_CODEC_NAME);
+    const AVCodecDescriptor* family = avcodec_descriptor_get_by_name(kCodecFamily);
     const AVCodec* codec = family ? avcodec_find_decoder(family->id) : nullptr;
     if (codec == nullptr) return false;
     ctx = avcodec_alloc_context3(codec);
@@ -48,6 +57,19 @@ struct Decoder {
     // Streams without headers (MS-MPEG-4) take their size from the container.
     ctx->width = ctx->coded_width = desc.width;
     ctx->height = ctx->coded_height = desc.height;
+    if (format.size() >= avcvideo::kBitmapHeaderBytes) {
+      // What the container's format says: the coding's own tag and bit
+      // depth (raw and screen codings read them) and the decoder data.
+      ctx->codec_tag = avcvideo::compression(format);
+      ctx->bits_per_coded_sample = avcvideo::bitCount(format);
+      const size_t extra = format.size() - avcvideo::kBitmapHeaderBytes;
+      if (extra > 0) {
+        ctx->extradata = static_cast<uint8_t*>(av_mallocz(extra + AV_INPUT_BUFFER_PADDING_SIZE));
+        if (ctx->extradata == nullptr) return close(), false;
+        std::memcpy(ctx->extradata, format.data() + avcvideo::kBitmapHeaderBytes, extra);
+        ctx->extradata_size = static_cast<int>(extra);
+      }
+    }
     // Slice threads only: one frame in, its picture out, with no added delay.
     ctx->thread_type = FF_THREAD_SLICE;
     ctx->thread_count = 0;
@@ -59,6 +81,20 @@ struct Decoder {
   // Feeds one frame and collects every picture it yields; the last becomes
   // current unless none is wanted.
   bool decode(const uint8_t* data, int32_t size, int32_t mode) {
+    std::vector<uint8_t> seen;
+    const size_t skip = avcvideo::takeVideoFormat(data, static_cast<size_t>(size), &seen);
+    if (skip > 0) {
+      // A new stream format reopens the decoder with it.
+      if (seen != format) {
+        format = std::move(seen);
+        if (!open(desc)) return false;
+      }
+      data += skip;
+      size -= static_cast<int32_t>(skip);
+      if (size <= 0) return false;
+    }
+    // Some decoders open only with the stream format (HuffYUV's tables).
+    if (ctx == nullptr) return false;
     // Mode 0 needs no picture: frames nothing refers to may be skipped. A late
     // frame (mode 1) may skip the loop filter except on key frames.
     ctx->skip_frame = mode == kDecodeOnly ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
@@ -96,8 +132,12 @@ LVX_EXPORT int32_t DecodeInit(int32_t, int32_t flags, PictureDesc* desc, int32_t
   std::lock_guard guard(decoder.lock);
   if (flags == kDecodeOpen) {
     av_log_set_level(AV_LOG_QUIET);  // broken frames are expected; there is no log to show
-    if (desc == nullptr || !decoder.open(*desc)) decoder.close();
+    decoder.format.clear();  // a new stream: its format, if any, comes with its frames
+    decoder.active = desc != nullptr && desc->width > 0 && desc->height > 0 && desc->width <= kMaxSide &&
+                     desc->height <= kMaxSide;
+    if (!decoder.active || !decoder.open(*desc)) decoder.close();
   } else if (flags == kDecodeClose) {
+    decoder.active = false;
     decoder.close();
   }
   return 0;
@@ -108,7 +148,7 @@ LVX_EXPORT int32_t DecodeFrame(const uint8_t* frame, int32_t size, PictureRecord
                                int32_t mode) {
   std::lock_guard guard(decoder.lock);
   // A dropped frame has length 0; an empty packet would start a flush.
-  if (decoder.ctx == nullptr || frame == nullptr || record == nullptr || size <= 0 ||
+  if (!decoder.active || frame == nullptr || record == nullptr || size <= 0 ||
       size > kMaxFrameBytes)
     return 0;
   if (!decoder.decode(frame, size, mode) || mode == kDecodeOnly) return 0;

@@ -130,4 +130,15 @@ TEST(JumpTo, TargetsAFrameWithVideoAndAPercentageWithout) {
   EXPECT_FALSE(app::jumpToTarget(v, 0, -1));
 }
 
+TEST(SeekKeys, TenPercentEitherWayWithTheirEnds) {
+  const struct {
+    bool forward;
+    double percent;
+    int32_t target;
+  } cases[] = {{false, 10.0, 0}, {false, 9.9, 0}, {false, 0.0, 0},   {false, 57.8, 47},
+               {true, 90.0, 100}, {true, 90.01, 95}, {true, 99.0, 95}, {true, 0.0, 10}, {true, 42.5, 52}};
+  for (const auto& c : cases)
+    EXPECT_EQ(app::seekKeyTarget(c.forward, c.percent), c.target) << c.forward << " " << c.percent;
+}
+
 }  // namespace

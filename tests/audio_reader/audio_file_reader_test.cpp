@@ -102,7 +102,7 @@ TEST_F(AudioFileReaderTest, RegistryNamesTheReaderAndTheDialogFilter) {
         << plat::toUtf8(name);
     const plat::WString text(plat::wview(value));
     if (plat::WView(name) == u"SupportedExtensions") {
-      EXPECT_EQ(text, u"*.divx,*.avi,*.mp3,*.ogg");
+      EXPECT_EQ(text, u"*.divx,*.avi,*.mp3,*.ogg,*.wav,*.flac,*.m4a,*.aac,*.opus,*.wma");
     } else {
       EXPECT_EQ(text, u"audio-file-reader.dll");
     }

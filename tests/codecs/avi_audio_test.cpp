@@ -186,3 +186,60 @@ TEST_F(AviAudio, RawAacSeekResyncsOnTheNextFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// IMA ADPCM, a coding of independent blocks: its wave format comes in front
+// of the first chunk, and a seek by percent lands on a block's start, from
+// which the wave decoder gives ffmpeg's samples to the end.
+TEST_F(AviAudio, AdpcmGetsItsFormatAndSeeksLandOnBlocks) {
+  const std::string path = make("ima.avi", kPicture + tones(22050, "stereo") + "-c:v mpeg4 -g 10 -c:a adpcm_ima_wav");
+  const Bytes expected = ffmpegDecode(path);
+  ASSERT_TRUE(open(path));
+  EXPECT_EQ(info->audioFormatTag, 17);
+  const Bytes stream = readRest();
+  const int32_t preamble = media::avi::reader.audioIndex[0].prefix;
+  ASSERT_GT(preamble, 20);
+  ASSERT_EQ(Bytes(stream.begin(), stream.begin() + 4), Bytes({'f', 'm', 't', ' '}));
+  const int32_t block = media::avi::reader.audioPrefix.blockAlign;
+  ASSERT_GT(block, 4);
+  auto e = bind(17);
+  for (int percent : {37, 50, 90}) {
+    SCOPED_TRACE(percent);
+    e.Init(0, nullptr);
+    int32_t rate = 0, channels = 0, bitrate = 0;
+    ASSERT_EQ(e.GetHeaderInfo(stream.data(), 4096, &rate, &channels, &bitrate, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(rate, 22050);
+    ops.Seek(percent, 0);
+    const int32_t from = audioPosition();
+    ASSERT_EQ((from - preamble) % block, 0);
+    const lvxtest::SeekRun run = lvxtest::decodeAfterSeek(e, stream.data(), stream, static_cast<size_t>(from));
+    e.Exit();
+    ASSERT_GT(run.pcm.size(), 4800u);
+    ASSERT_LE(run.pcm.size(), expected.size());
+    EXPECT_LE(lvxtest::maxDifference(run.pcm, Bytes(expected.end() - static_cast<long>(run.pcm.size()), expected.end())), 1);
+  }
+}
+
+// A video format longer than the bitmap header (WMV2's configuration) comes
+// in front of the key frames, and only of those.
+TEST_F(AviAudio, AVideoFormatWithDecoderDataComesInFrontOfKeyFrames) {
+  const std::string path = make("wmv2.avi", "-f lavfi -i testsrc=size=64x48:rate=25:duration=1 -c:v wmv2 -g 5");
+  ASSERT_TRUE(open(path));
+  const int32_t prefix = media::avi::reader.videoPrefix.size;
+  ASSERT_GT(prefix, 8 + 40);
+  Bytes buffer(kCompressedFrameBufferSize);
+  int keyFrames = 0;
+  for (int32_t frame = 0; frame < info->frameCount; ++frame) {
+    SCOPED_TRACE(frame);
+    const bool key = ops.IsKeyFrame(frame) != 0;
+    const int32_t n = ops.ReadVideoFrame(buffer.data(), 0);
+    const int32_t chunk = media::avi::reader.videoIndex[frame].size;
+    ASSERT_EQ(n, chunk + (key ? prefix : 0));
+    EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + 4) == "strf", key);
+    keyFrames += key;
+  }
+  EXPECT_EQ(keyFrames, 5);
+}
+
+}  // namespace

@@ -8,8 +8,11 @@
 #include <string>
 
 #include "platform/host.h"
+#include "platform/registry.h"
+#include "platform/threads.h"
 #include "tests/platform_ui/ui_fixture.h"
 #include "tests/support/host_session.h"
+#include "tests/support/temp_home.h"
 
 namespace lvx_test_ui {
 namespace {
@@ -86,6 +89,48 @@ TEST_F(SdlHostTest, ShowsTheScreenScaledAndClosingEndsTheProgram) {
   EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 0, 0));
   EXPECT_EQ(GetPixel(dc, 527, 659), RGB(255, 0, 0));
   std::remove(shot.c_str());
+}
+
+// The registry's backlight hold keeps the desktop awake: while the program
+// holds it the SDL host turns the screen saver off, and on again when the
+// hold is released.
+bool screenSaverOffWhileHeld = false, screenSaverOnAfterRelease = false;
+
+void writeMode(DWORD mode) {
+  HKEY key = nullptr;
+  if (RegCreateKeyEx(HKEY_CURRENT_USER, u"ControlPanel\\ScreenSaver", 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
+                     &key, nullptr) != ERROR_SUCCESS)
+    return;
+  RegSetValueEx(key, u"Mode", 0, REG_DWORD, &mode, sizeof mode);
+  RegCloseKey(key);
+}
+
+// Waits for the host to follow (a generous bound only for a host that never does).
+bool waitForScreenSaver(bool enabled) {
+  for (int i = 0; i < 6000; ++i) {
+    if ((SDL_IsScreenSaverEnabled() == SDL_TRUE) == enabled) return true;
+    Sleep(5);
+  }
+  return false;
+}
+
+int holdMain(const char16_t*) {
+  writeMode(1);
+  screenSaverOffWhileHeld = waitForScreenSaver(false);
+  writeMode(2);
+  screenSaverOnAfterRelease = waitForScreenSaver(true);
+  return 7;
+}
+
+TEST_F(SdlHostTest, TheBacklightHoldTurnsTheScreenSaverOffUntilItIsReleased) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  lvx::test::TempHome home;
+  const char* argv[] = {"lumivexor", "--ao=null"};
+  int code = runProgram(2, const_cast<char**>(argv), holdMain);
+  if (code == 1) GTEST_SKIP() << "SDL's dummy video driver is not available";
+  EXPECT_EQ(code, 7);
+  EXPECT_TRUE(screenSaverOffWhileHeld);
+  EXPECT_TRUE(screenSaverOnAfterRelease);
 }
 
 }  // namespace

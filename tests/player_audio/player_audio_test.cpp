@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/state.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "tests/engine/harness.h"
@@ -148,6 +149,101 @@ TEST_F(PlayerAudio, SurroundPcmAndRawAacInAviPlayWhatFfmpegDecodes) {
       worst = std::max(worst, std::abs(a - b));
     }
     EXPECT_LE(worst, c.maxDifference);
+    stopAndSettle();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Audio files that libavformat demuxes, made with tags: the format key picks
+// the avformat reader and the audio key the wave decoder for its stream.
+class AudioFiles : public PlayerAudio {
+ protected:
+  struct Kind {
+    const char* name;
+    const char* codec;
+  };
+  static constexpr Kind kKinds[] = {{"tone.wav", "-c:a pcm_s16le"},
+                                    {"tone.flac", "-c:a flac"},
+                                    {"tone.m4a", "-c:a aac -b:a 128k"},
+                                    {"tone.opus", "-c:a libopus -b:a 96k"},
+                                    {"tone.wma", "-c:a wmav2 -b:a 128k"}};
+  static constexpr int kSeconds = 3;
+  std::string tagged(const Kind& k) {
+    return make(k.name, "-f lavfi -i sine=frequency=330:duration=3 -ac 2 -metadata title='A Tone' "
+                        "-metadata artist='The Tester' -metadata album='Sines' " +
+                            std::string(k.codec));
+  }
+  // ffmpeg's decode of the file as 16-bit samples of its own rate and channels.
+  std::vector<uint8_t> reference(const std::string& file) {
+    const std::string raw = file + ".ffmpeg.raw";
+    EXPECT_EQ(std::system(("ffmpeg -nostdin -y -v error -i '" + file + "' -f s16le '" + raw + "'").c_str()), 0);
+    return lvx::test::readBytes(raw);
+  }
+};
+
+// The largest difference between the played samples and the reference's
+// last samples of the same count.
+int worstTailDifference(const std::vector<uint8_t>& played, const std::vector<uint8_t>& reference, size_t bytes) {
+  bytes = std::min({bytes, played.size(), reference.size()}) & ~size_t{1};
+  int worst = 0;
+  for (size_t i = 0; i < bytes; i += 2) {
+    const size_t p = played.size() - bytes + i, r = reference.size() - bytes + i;
+    const int a = int16_t(played[p] | played[p + 1] << 8);
+    const int b = int16_t(reference[r] | reference[r + 1] << 8);
+    worst = std::max(worst, std::abs(a - b));
+  }
+  return worst;
+}
+
+TEST_F(AudioFiles, PlayToTheEndAsFfmpegDecodesThemWithTheirTagsAndRunningTime) {
+  for (const Kind& k : kKinds) {
+    SCOPED_TRACE(k.name);
+    const std::string file = tagged(k);
+    const std::vector<uint8_t> expected = reference(file);
+    const std::vector<uint8_t> played = play(file, true);
+    // At most the first drained block is not played.
+    ASSERT_GT(expected.size(), 2 * kDroppedBlock);
+    ASSERT_LE(played.size(), expected.size());
+    ASSERT_GE(played.size() + kDroppedBlock, expected.size()) << "the sound did not play to its end";
+    EXPECT_LE(worstTailDifference(played, expected, played.size()), 1);
+    EXPECT_EQ(plat::toUtf8(plat::WView(engine::audio.tagTitle)), "A Tone");
+    EXPECT_EQ(plat::toUtf8(plat::WView(engine::audio.tagArtist)), "The Tester");
+    EXPECT_EQ(plat::toUtf8(plat::WView(engine::audio.tagAlbum)), "Sines");
+    // The running time the title shows: audio bytes over the decoder's byte rate.
+    const MediaInfo* info = engine::playback.mediaInfo.load();
+    ASSERT_NE(info, nullptr);
+    const int32_t bitrate = engine::audio.decoderBitrate.load();
+    ASSERT_GT(bitrate, 0);
+    EXPECT_EQ(info->audioBytes / (bitrate / 8), kSeconds);
+    stopAndSettle();
+  }
+}
+
+TEST_F(AudioFiles, ASeekToHalfWayPlaysFromTheMiddle) {
+  for (const Kind& k : kKinds) {
+    SCOPED_TRACE(k.name);
+    const std::string file = tagged(k);
+    const std::vector<uint8_t> expected = reference(file);
+    const std::string wav = file + ".sought.wav";
+    usePcmAudio(wav, false);  // at the pace of the sound, so that the seek comes mid-way
+    openPath(plat::fromUtf8(file));
+    // Once the decoder has read the header (its bit rate is 0 until then)
+    // and sound is playing: a seek to 50 %.
+    ASSERT_TRUE(pumpUntil([] { return engine::audio.decoderBitrate.load() != 0 && engine::audio.bytesWritten.load() > 0; }));
+    engine::seekTo(50, false, false);
+    // The reader stands within a second of the middle.
+    const double seconds = double(kSeconds) * std::abs(engine::positionPercent() - 50.0) / 100.0;
+    EXPECT_LE(seconds, 1.0) << engine::positionPercent() << " %";
+    ASSERT_TRUE(waitForEnd(30000));
+    // From there the sound goes on to the end as the reference does.
+    const std::vector<uint8_t> played = wavData(wav);
+    const size_t second = size_t(engine::audio.sampleRate.load()) * size_t(engine::audio.channels.load()) * 2;
+    ASSERT_GT(second, 0u);
+    ASSERT_GT(played.size(), second);
+    EXPECT_LE(worstTailDifference(played, expected, second), 1);
     stopAndSettle();
   }
 }

@@ -165,7 +165,7 @@ TEST_F(DialogSessionTest, AScriptDrivesTheRealDialogThroughEveryMode) {
            "key softright\n"
            "command 901\n"
            "command 40056\n"              // audio: a tap marks y.ogg, OK chooses it
-           "tap 60 " << 16 + 16 + 2 * 14 + 6 << "\n"
+           "tap 60 " << 16 + 16 + 3 * 14 + 6 << "\n"
            "tap 20 210\n"
            "command 40036\n"              // skin: the program's Skins folder
            "key down\n"
@@ -211,7 +211,8 @@ TEST_F(DialogSessionTest, AScriptDrivesTheRealDialogThroughEveryMode) {
   EXPECT_EQ(snapshots[2].current, media + "/a.avi");
   EXPECT_EQ(snapshots[2].entries, snapshots[1].entries);
   EXPECT_TRUE(snapshots[2].calls.empty());
-  // Audio: the tapped file alone (w.wav and v.avi are not offered).
+  // Audio: the tapped file alone (v.avi is not offered; w.wav, registered
+  // in the format key, is, in the row above x.mp3).
   EXPECT_EQ(snapshots[3].current, audio + "/y.ogg");
   EXPECT_FALSE(snapshots[3].hasEntries);
   // Skin: applied and laid out; the playlist and the item stay.

@@ -2,7 +2,10 @@
 // for their length.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "app/command_line.h"
+#include "platform/files.h"
 
 namespace app {
 namespace {
@@ -38,6 +41,11 @@ TEST(CommandLine, FormsInTheirOrder) {
       {u"/lists/a.vxl", Form::Playlist, u"", u"/lists/a.vxl", u"/lists/a.vxl", 0},
       {u"/lists/a.vxl 3", Form::Playlist, u"", u"/lists/a.vxl", u"/lists/a.vxl", 4},
       {u"/lists/a.vxl   -1", Form::Playlist, u"", u"/lists/a.vxl", u"/lists/a.vxl", 0},
+      // ".m3u" and ".m3u8" (any case) at the end or before a start entry.
+      {u"/lists/a.m3u", Form::Playlist, u"", u"/lists/a.m3u", u"/lists/a.m3u", 0},
+      {u"/lists/a.M3U8 2", Form::Playlist, u"", u"/lists/a.M3U8", u"/lists/a.M3U8", 3},
+      {u"/lists/a.m3u.d/b.avi", Form::Item, u"", u"/lists/a.m3u.d/b.avi", u"", 0},
+      {u"/lists/a.m3u9", Form::Item, u"", u"/lists/a.m3u9", u"", 0},
       {u"/lists/a.vxl 2x", Form::Playlist, u"", u"/lists/a.vxl", u"/lists/a.vxl", 3},
       {u"/lists/a.vxl 99999999999", Form::Playlist, u"", u"/lists/a.vxl", u"/lists/a.vxl", 2147483647},
       {u"/lists/a.vxl3", Form::Playlist, u"", u"/lists/a.vxl", u"/lists/a.vxl", 0},
@@ -91,6 +99,25 @@ TEST(CommandLine, TextsLongerThanTheirBufferAreRefusedNotCut) {
   EXPECT_EQ(p.item, u"");
   EXPECT_EQ(p.startIndex, 0);
   EXPECT_EQ(p.tooLong.size(), 1u);
+}
+
+TEST(CommandLine, ARelativeLocalPathIsMadeAbsolute) {
+  char folder[4096];
+  ASSERT_NE(getcwd(folder, sizeof folder), nullptr);
+  plat::WString here = plat::fromHostName(folder);
+  if (here.back() != u'/') here += u'/';
+  const std::pair<const char16_t*, plat::WString> cases[] = {
+      {u"clip.avi", here + u"clip.avi"},
+      {u"./clip.avi", here + u"clip.avi"},
+      {u"../up/clip.avi", here + u"../up/clip.avi"},
+      {u"/abs/clip.avi", u"/abs/clip.avi"},
+      {u"\\Storage Card\\a.mp3", u"\\Storage Card\\a.mp3"},
+      {u"http://host/clip.avi", u"http://host/clip.avi"},
+      {u"https://host/clip.avi", u"https://host/clip.avi"},
+      {u"Broadcast", u"Broadcast"},
+      {u"", u""},
+  };
+  for (const auto& [given, expected] : cases) EXPECT_EQ(plat::absoluteDevicePath(given), expected) << plat::toUtf8(given);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // entry, paths that contain the option texts, and texts too long to use.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "tests/program/player_run.h"
@@ -111,13 +112,45 @@ TEST_F(ProgramCommandLine, AFileDroppedOnTheWindowPlaysAsASingleFile) {
   std::system(("cp '" + clip + "' '" + other + "'").c_str());
   // Dropped while the playlist plays: the playback stops and the dropped
   // file plays on its own, the playlist gone.
+  // On a busy machine the first entry may end (and the second open) before
+  // the drop arrives; either way nothing of the playlist opens after the
+  // dropped file, which plays to its end.
   PlayerResult r = player.run("waitlog [Open] " + player.file("entry0.avi") + "\ndrop " + other +
                                   "\nwaitlog [End] " + other + "\nsleep 1000\ncommand 40002\n",
                               {list});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_NE(r.log.find("[End] " + other + ": played to its end"), std::string::npos) << r.log;
-  EXPECT_EQ(r.log.find("[Open] " + player.file("entry1.avi")), std::string::npos) << r.log;
+  size_t dropped = r.log.find("[Open] " + other);
+  ASSERT_NE(dropped, std::string::npos) << r.log;
+  EXPECT_EQ(r.log.find("[Open] " + player.file("entry"), dropped), std::string::npos) << r.log;
+  EXPECT_EQ(r.log.find("[Open] ", dropped + 1), std::string::npos) << "only the dropped file after the drop\n" << r.log;
   EXPECT_EQ(player.setting("lastFile"), other);
+}
+
+TEST_F(ProgramCommandLine, AnM3uPlaylistPlaysItsEntriesFromTheNamedOne) {
+  std::string list = playlist(3);
+  std::string m3u = player.home().write("list.m3u", "#EXTM3U\nentry0.avi\n" + player.file("entry1.avi") + "\nentry2.avi\n");
+  PlayerResult r = player.run("waitlog [End] " + player.file("entry2.avi") + "\ncommand 40002\n", {m3u, "1"},
+                              {"--time-scale=4"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.log.find("Video Error"), std::string::npos) << r.log;
+  EXPECT_EQ(r.log.find("[Open] " + player.file("entry0.avi")), std::string::npos) << r.log;
+  size_t one = r.log.find("[Open] " + player.file("entry1.avi"));
+  ASSERT_NE(one, std::string::npos) << r.log;
+  EXPECT_NE(r.log.find("[End] " + player.file("entry2.avi") + ": played to its end", one), std::string::npos) << r.log;
+}
+
+TEST_F(ProgramCommandLine, ARelativePathIsRememberedAbsolute) {
+  namespace fs = std::filesystem;
+  std::string relative = fs::relative(clip, fs::current_path()).string();
+  ASSERT_NE(relative.front(), '/');
+  PlayerResult r = player.run("waitlog [End]\ncommand 40002\n", {relative});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.log.find(": played to its end"), std::string::npos) << r.log;
+  std::string saved = player.setting("lastFile");
+  ASSERT_FALSE(saved.empty());
+  EXPECT_EQ(saved.front(), '/') << saved;
+  EXPECT_TRUE(fs::equivalent(saved, clip)) << saved;
 }
 
 TEST_F(ProgramCommandLine, APathContainingAnOptionTextIsTakenAsTheOption) {

@@ -232,9 +232,8 @@ TEST_F(PausingProgram, ATapOnAPlaylistLinePlaysThatEntry) {
 }
 
 TEST_F(PausingProgram, LosingTheFocusPausesAndReleasesTheBacklightHold) {
-  // The open dialog takes the focus (and is cancelled at once).
-  PlayerResult r = player.run("waitlog [Open]\nsleep 500\nanswer cancel\ncommand 40010\nsleep 5000\ncommand 40002\n",
-                              {list});
+  // Another application takes the focus (the playlist has it in the player).
+  PlayerResult r = player.run("waitlog [Open]\nsleep 500\ndeactivate\nsleep 5000\ncommand 40002\n", {list});
   expectPausedOnTheFirstEntry(r);
   std::string registry = readText(player.home().config() + "/registry.reg");
   EXPECT_NE(registry.find("\"BatteryTimeout\"=dword:00002710"), std::string::npos) << registry;

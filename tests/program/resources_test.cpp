@@ -39,7 +39,7 @@ TEST(Resources, Menu106HasTheSettingsAndFileMenus) {
             "  KeyLock=40061\n"
             "File\n"
             "  Open\n    File=40010\n    Audio File=40056\n    Play ALL=40034\n    Resume Last=40057\n"
-            "    URL=40027g\n    Receive=40035g\n    Skin=40036\n    Playlist=40040\n"
+            "    URL=40027\n    Receive=40035\n    Skin=40036\n    Playlist=40040\n"
             "  Chapters\n    (End of List)=40060g\n"
             "  Jump To=40055g\n  Media Info=40037\n  Help=40039\n  About=40030\n  Exit=40002\n");
   plat::DestroyMenu(menu);
@@ -51,7 +51,7 @@ TEST(Resources, Menu102HasTheSameCommands) {
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(dump(menu),
             "File\n"
-            "  Open\n    File=40010\n    URL=40027\n    Receive=40035g\n    Skin=40036\n    Playlist=40040\n"
+            "  Open\n    File=40010\n    URL=40027\n    Receive=40035\n    Skin=40036\n    Playlist=40040\n"
             "  Chapters\n    (End of List)=40060g\n"
             "  Jump To=40055\n  Playlist Editor=40034\n  Media Info=40037\n  About=40030\n  Help=40039\n"
             "  E&xit=40002\n"

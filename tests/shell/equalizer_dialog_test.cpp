@@ -10,7 +10,7 @@ namespace {
 
 using namespace plat;
 
-constexpr int32_t kOn = 201, kBars = 202, kBandText = 203, kFlat = 204;
+constexpr int32_t kBars = 202, kBandText = 203, kFlat = 204;
 
 Settings sample() {
   Settings s{};

@@ -1,5 +1,6 @@
 #include "tests/support/golden.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,10 @@ std::string goldenPath(const std::string& name) {
 }
 
 std::string compareWithGolden(const std::string& name, const std::string& shotPath) {
+  return compareWithGolden(name, shotPath, GoldenRegion{0, 0, 1 << 20, 1 << 20});
+}
+
+std::string compareWithGolden(const std::string& name, const std::string& shotPath, const GoldenRegion& region) {
   const std::string golden = goldenPath(name);
   const char* update = std::getenv("LVX_UPDATE_SCREENSHOTS");
   if (update && std::string(update) == "1") {
@@ -33,8 +38,8 @@ std::string compareWithGolden(const std::string& name, const std::string& shotPa
            std::to_string(b.bmWidth) + "x" + std::to_string(b.bmHeight);
   long differing = 0;
   std::string first;
-  for (int y = 0; y < a.bmHeight; ++y)
-    for (int x = 0; x < a.bmWidth; ++x) {
+  for (int y = std::max(0, region.top); y < std::min(a.bmHeight, region.bottom); ++y)
+    for (int x = std::max(0, region.left); x < std::min(a.bmWidth, region.right); ++x) {
       plat::COLORREF got = plat::GetPixel(shot.dc(), x, y), want = plat::GetPixel(expected.dc(), x, y);
       if (got == want) continue;
       if (differing++ == 0) {

@@ -12,6 +12,12 @@ namespace lvx::test {
 // and its colours), or why the comparison could not be made. In update mode
 // the shot replaces the golden picture and "" is returned.
 std::string compareWithGolden(const std::string& name, const std::string& shotPath);
+// The same for the pixels inside [left, right) x [top, bottom) only, for a
+// screen whose other parts move with time (a scrolling title, a clock).
+struct GoldenRegion {
+  int left, top, right, bottom;
+};
+std::string compareWithGolden(const std::string& name, const std::string& shotPath, const GoldenRegion& region);
 
 // The golden picture's path in the source tree.
 std::string goldenPath(const std::string& name);

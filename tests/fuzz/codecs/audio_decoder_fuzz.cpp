@@ -16,7 +16,7 @@
 namespace {
 
 const char16_t* const kPlugins[] = {u"mpg123-audio.dll", u"vorbis-audio.dll", u"avcaudio-ac3.dll",
-                                    u"avcaudio-aac.dll", u"avcaudio-pcm.dll"};
+                                    u"avcaudio-aac.dll", u"avcaudio-pcm.dll", u"avcaudio-wave.dll"};
 constexpr int kPluginCount = sizeof kPlugins / sizeof kPlugins[0];
 
 codecs::AudioEntries entries[kPluginCount];

@@ -1,7 +1,9 @@
 // The bundled video decoder plug-ins, loaded by name as the player loads
 // them, over arbitrary frames. The first byte picks the plug-in and the
 // picture size; then each frame is a 2-byte little-endian length, a mode
-// byte and that many bytes. Every claimed picture's planes are read in full.
+// byte and that many bytes (a frame may begin with the stream format the AVI
+// reader puts in front of key frames). Every claimed picture's planes are
+// read in full.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,9 +13,11 @@
 
 namespace {
 
-const char16_t* const kPlugins[] = {u"avcvideo-mpeg4.dll", u"avcvideo-msmpeg4v3.dll",
-                                    u"avcvideo-msmpeg4v2.dll", u"avcvideo-mjpeg.dll",
-                                    u"avcvideo-h263.dll", u"avcvideo-h264.dll"};
+const char16_t* const kPlugins[] = {u"avcvideo-mpeg4.dll",    u"avcvideo-msmpeg4v3.dll", u"avcvideo-msmpeg4v2.dll",
+                                    u"avcvideo-mjpeg.dll",    u"avcvideo-h263.dll",      u"avcvideo-h264.dll",
+                                    u"avcvideo-huffyuv.dll",  u"avcvideo-wmv2.dll",      u"avcvideo-cinepak.dll",
+                                    u"avcvideo-msvideo1.dll", u"avcvideo-zmbv.dll",      u"avcvideo-ffv1.dll",
+                                    u"avcvideo-tscc.dll"};
 constexpr int kPluginCount = sizeof kPlugins / sizeof kPlugins[0];
 const int kSizes[][2] = {{176, 144}, {64, 48}, {320, 240}, {17, 33}};
 

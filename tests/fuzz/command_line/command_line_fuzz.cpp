@@ -1,4 +1,5 @@
 // The player's command line: any text parses into one of its three forms
+// (a playlist being ".vxl", or ".m3u" / ".m3u8")
 // with every piece fitting its buffer, nothing cut into another path, and
 // every piece found where the form says.
 #include <cstdint>
@@ -27,7 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     case app::CommandLineForm::Playlist:
       if (text.find(u"-ts") != plat::WString::npos) std::abort();
-      if (!p.playlistFile.empty() && p.playlistFile.substr(p.playlistFile.size() - 4) != u".vxl") std::abort();
+      if (!p.playlistFile.empty()) {
+        // ".vxl" anywhere ends the name; without it an ".m3u" / ".m3u8" name.
+        plat::WString lower = plat::wlower(p.playlistFile);
+        bool vxl = lower.size() >= 4 && p.playlistFile.substr(p.playlistFile.size() - 4) == u".vxl";
+        bool m3u = (lower.size() >= 4 && lower.substr(lower.size() - 4) == u".m3u") ||
+                   (lower.size() >= 5 && lower.substr(lower.size() - 5) == u".m3u8");
+        if (!vxl && !(m3u && text.find(u".vxl") == plat::WString::npos)) std::abort();
+      }
       if (p.playlistFile.empty() && p.startIndex != 0) std::abort();
       break;
     case app::CommandLineForm::Item:
