@@ -112,7 +112,9 @@ void waveOutCompletion(plat::HWAVEOUT device, uint32_t message, uintptr_t, uintp
   auto* header = reinterpret_cast<plat::WAVEHDR*>(param1);
   uint32_t position = static_cast<uint32_t>(header->dwUser);
   MediaInfo* info = openInfo();
-  if (info && info->selfPaced == 0) {
+  // A block that comes back while a seek runs was queued for the place the
+  // seek leaves: its position says nothing about the new clock.
+  if (info && info->selfPaced == 0 && !flag(audio.seekInProgress)) {
     int32_t due = 0;
     if (audioDueFrame(position, playback.counters.clockFrames.load(kAcquire),
                       audio.audioSpanBytes.load(kAcquire), &due)) {

@@ -40,6 +40,16 @@ std::mutex& audioReadLock();
 int32_t lockedReadVideoFrame(int32_t mayDrop);
 int32_t currentFrameOf(const MediaInfo* info);
 
+// One pass of the playback loop that reads or decodes frames (with the clock
+// look that decides it) runs under this lock, and so do the window thread's
+// frame reads (the still picture) and a seek's move of the reader and the
+// clock: the compressed-frame buffer and the decoder serve one thread at a
+// time, frames reach the decoder in the order they were read, and a pass
+// never mixes the clock of before a pause or seek with the one after. The
+// loop's waits happen outside it. Taken before the reader, frame and screen
+// locks, never inside them.
+std::mutex& passLock();
+
 // The wave-out device is closed by the audio thread while the window thread
 // may pause, restart or reset it; both sides take this lock around the use.
 std::mutex& deviceLock();

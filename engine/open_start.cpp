@@ -278,8 +278,12 @@ void openAndStart(plat::HWND window, int32_t startPercent) {
   video::chooseConverter(0);
 
   bool playNow = flag(session.startPlaying);
+  setFlag(playback.startedPlaying, playNow);
   logItemOpened(*info);
   if (!startPlaybackThread(window)) return finishOpen();
+  // Taken by this item here on the window thread, not when its playback
+  // thread gets to it: a start asked for meanwhile is the next item's.
+  setFlag(session.startPlaying, false);
   if (playNow) {
     if (settings().keepBacklight) backlightHold(true);
     drawPushed(SkinButton::PlayButton);

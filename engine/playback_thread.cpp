@@ -94,11 +94,10 @@ void showDueFrame(int16_t lag, uint16_t** lastDestination) {
   if (screen) plat::GXEndDraw();
 }
 
-void waitWhileEarly(const Events& events, bool withAudio, uint16_t* lastDestination) {
-  if (flag(playback.fastForward)) {
-    video::fastForwardStep(lastDestination, layoutRowGap());
-    plat::Sleep(0);
-  } else if (withAudio) {
+// The loop is early: it waits outside the pass lock, so the window thread's
+// transport can take it meanwhile.
+void waitWhileEarly(const Events& events, bool withAudio) {
+  if (withAudio && !flag(playback.fastForward)) {
     plat::WaitForSingleObject(events.nextFrame, 500);
     plat::ResetEvent(events.nextFrame);
   } else {
@@ -110,24 +109,30 @@ void frameLoop(MediaInfo* info, const Events& events, bool withAudio) {
   video::PlaybackCounters& c = counters();
   uint16_t* lastDestination = nullptr;
   setFlag(playback.loopRunning, true);
-  while (currentFrameOf(info) < info->frameCount) {
-    if (flag(playback.stopRequested)) break;
-    runClock();
-    int16_t lag = lagOf(c.dueFrame.load(kAcquire), c.nextFrame.load(kAcquire));
-    // The frame number moves by its net step only: the window thread reads
-    // it (pause, resume, seek) and must never see a passing value.
-    switch (paceFor(lag, settings().maxLag)) {
-      case Pace::OnTime:
-        showDueFrame(lag, &lastDestination);
-        c.nextFrame.fetch_add(1, kAcqRel);
-        break;
-      case Pace::Late:
-        c.nextFrame.fetch_add(skipFrames(), kAcqRel);
-        break;
-      case Pace::Early:
-        waitWhileEarly(events, withAudio, lastDestination);
-        break;
+  for (;;) {
+    Pace pace = Pace::Early;
+    {
+      std::lock_guard<std::mutex> hold(passLock());
+      if (currentFrameOf(info) >= info->frameCount || flag(playback.stopRequested)) break;
+      runClock();
+      int16_t lag = lagOf(c.dueFrame.load(kAcquire), c.nextFrame.load(kAcquire));
+      pace = paceFor(lag, settings().maxLag);
+      // The frame number moves by its net step only: the window thread reads
+      // it (pause, resume, seek) and must never see a passing value.
+      switch (pace) {
+        case Pace::OnTime:
+          showDueFrame(lag, &lastDestination);
+          c.nextFrame.fetch_add(1, kAcqRel);
+          break;
+        case Pace::Late:
+          c.nextFrame.fetch_add(skipFrames(), kAcqRel);
+          break;
+        case Pace::Early:
+          if (flag(playback.fastForward)) video::fastForwardStep(lastDestination, layoutRowGap());
+          break;
+      }
     }
+    if (pace == Pace::Early) waitWhileEarly(events, withAudio);
   }
   setFlag(playback.loopRunning, false);
 }
@@ -144,7 +149,7 @@ bool startClock(MediaInfo* info, const Events& events) {
   if (flag(playback.withSound) && info->audioBytes > 0) {
     plat::ResetEvent(events.nextFrame);
     playback.clock.store(Clock::Audio, kRelease);
-    void* parameter = flag(session.startPlaying) ? reinterpret_cast<void*>(uintptr_t{1}) : nullptr;
+    void* parameter = flag(playback.startedPlaying) ? reinterpret_cast<void*>(uintptr_t{1}) : nullptr;
     threadStarted();
     plat::HANDLE thread = plat::CreateThread(audioThreadMain, parameter, nullptr);
     if (thread) {
@@ -162,7 +167,6 @@ bool startClock(MediaInfo* info, const Events& events) {
     playback.clock.store(Clock::Tick, kRelease);
   }
   if (info->selfPaced != 0) playback.clock.store(Clock::SelfPaced, kRelease);
-  setFlag(session.startPlaying, false);
   c.presentMode.store(2, kRelease);
   setFlag(playback.transportBusy, false);
   logPlayback("started");

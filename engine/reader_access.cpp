@@ -10,6 +10,11 @@ std::mutex& readerLock() {
   return lock;
 }
 
+std::mutex& passLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 std::mutex& audioReadLock() {
   static std::mutex lock;
   return lock;

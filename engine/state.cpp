@@ -65,6 +65,7 @@ void resetState() {
   playback.fastForward = 0;
   playback.transportBusy = 0;
   playback.loopRunning = 0;
+  playback.startedPlaying = 0;
   playback.withSound = 0;
   playback.failedOpens = 0;
   playback.playbackThread = nullptr;

@@ -46,6 +46,10 @@ struct PlaybackState {
   std::atomic<uint8_t> fastForward{0};
   std::atomic<uint8_t> transportBusy{0};
   std::atomic<uint8_t> loopRunning{0};      // the playback loop is between its start and end
+  // startPlaying as the open found it: the window thread may set the shared
+  // flag for the next item (a drop, a playlist click) before this item's
+  // playback thread has started, and that must not be taken or cleared by it.
+  std::atomic<uint8_t> startedPlaying{0};
   std::atomic<uint8_t> withSound{0};        // the open item plays its sound (fixed at its start)
   int32_t failedOpens = 0;                  // playlist entries that failed to open in a row
   std::atomic<plat::HANDLE> playbackThread{nullptr};

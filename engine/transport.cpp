@@ -31,11 +31,21 @@ void restartClockAtReader() {
   c.clockStartTick.store(0, kRelease);
 }
 
+// The still picture reads and decodes frames on this thread: never at the
+// same time as a pass of the playback loop.
+void stillPicture() {
+  std::lock_guard<std::mutex> hold(passLock());
+  video::showStillPicture();
+}
+
 void pause() {
   video::PlaybackCounters& c = counters();
   setFlag(playback.paused, true);
   // The device the item opened, whatever the sound setting says now.
   pauseDevice();
+  // A pass that looked at the clock before the flag was set ends first, so
+  // the catch-up below sees the due frame the stopped clock left.
+  { std::lock_guard<std::mutex> hold(passLock()); }
   // The loop catches up with the stopped clock before the still picture is
   // taken; it stops waiting once the loop itself has ended.
   for (;;) {
@@ -47,7 +57,7 @@ void pause() {
   }
   bool ffwdPushed = ui().IsPushed && ui().IsPushed(SkinButton::FFWDButton);
   if (!ffwdPushed) {
-    video::showStillPicture();
+    stillPicture();
     if (fullScreenVideo()) showBars(true);
   }
   backlightHoldIfKept(false);
@@ -174,38 +184,41 @@ void seekTo(int32_t position, bool byChapter, bool byFrame) {
   c.dueFrame.store(-99, kRelease);
   setFlag(audio.seeking, true);
   setFlag(audio.seekInProgress, true);
-  if (!wasPaused) {
-    if (!whilePlaying) togglePause();
-    if (withAudio) resetDeviceUntilEmpty();
-  }
+  if (!wasPaused && !whilePlaying) togglePause();
+  // Every block queued for the old position comes back before the reader
+  // and the clock move, paused or not: a position of before the seek is
+  // never measured against the frames left after it.
+  if (withAudio) resetDeviceUntilEmpty();
   if (withAudio) callDecoder(audio.entries.SeekStart);
-  int32_t left = 0;
   {
-    std::scoped_lock hold(readerLock(), audioReadLock());
-    left = byChapter ? ops.SeekChapter(position) : ops.Seek(position, byFrame ? 1 : 0);
+    // The reader and the clock move together, between two passes of the loop.
+    std::lock_guard<std::mutex> pass(passLock());
+    int32_t left = 0;
+    {
+      std::scoped_lock hold(readerLock(), audioReadLock());
+      left = byChapter ? ops.SeekChapter(position) : ops.Seek(position, byFrame ? 1 : 0);
+    }
+    audio.audioSpanBytes.store(static_cast<int64_t>(left), kRelease);
+    c.dueFrame.store(-99, kRelease);
+    // The frames left are spread over the time they take from now on. A
+    // reader that seeks while playing gets no resume to do this, and its loop
+    // reads the clock meanwhile: the tick clock's origin is never left at 0.
+    int32_t framesLeft = info->frameCount - currentFrameOf(info);
+    c.clockFrames.store(framesLeft, kRelease);
+    playback.clockSpanMs.store(clockSpanFor(framesLeft, info->framesPerSecond), kRelease);
+    c.nextFrame.store(0, kRelease);
+    c.clockStartTick.store(withAudio ? 0 : plat::GetTickCount(), kRelease);
   }
-  audio.audioSpanBytes.store(static_cast<int64_t>(left), kRelease);
-  c.dueFrame.store(-99, kRelease);
-  // The frames left are spread over the time they take from now on. A reader
-  // that seeks while playing gets no resume to do this, and its loop reads
-  // the clock meanwhile: the tick clock's origin is never left at 0 for it.
-  int32_t framesLeft = info->frameCount - currentFrameOf(info);
-  c.clockFrames.store(framesLeft, kRelease);
-  playback.clockSpanMs.store(clockSpanFor(framesLeft, info->framesPerSecond), kRelease);
-  c.nextFrame.store(0, kRelease);
-  if (withAudio) {
-    c.clockStartTick.store(0, kRelease);
-    callDecoder(audio.entries.SeekEnd);
-  } else {
-    c.clockStartTick.store(plat::GetTickCount(), kRelease);
-  }
+  if (withAudio) callDecoder(audio.entries.SeekEnd);
   setFlag(audio.seeking, true);
   if (!wasPaused) {
     setFlag(audio.dropFirstBlock, true);
     if (!whilePlaying) togglePause();
   } else {
+    // Anything queued meanwhile comes back while the seek still runs, when
+    // the completion leaves the clock alone.
     if (withAudio) resetDevice();
-    video::showStillPicture();
+    stillPicture();
   }
   plat::Sleep(100);
   c.dueFrame.store(-99, kRelease);
@@ -259,7 +272,7 @@ void playPauseButton() {
     endFastForward();
     plat::Sleep(500);
     showBars(true);
-    video::showStillPicture();
+    stillPicture();
     return;
   }
   togglePause();
@@ -276,7 +289,7 @@ void changeVideoOption(plat::HWND, uint8_t* option) {
   if (flag(playback.paused)) {
     toggle();
     if (ui().LayOutPicture) ui().LayOutPicture();
-    video::showStillPicture();
+    stillPicture();
   } else {
     togglePause();
     toggle();

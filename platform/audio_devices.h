@@ -52,6 +52,9 @@ AudioOption applyAudioOutputOption(std::string_view argument, AudioOutputOptions
 // Forgets the configuration (back to the environment / default) and sets the
 // volume word back to full (0xFFFFFFFF).
 void resetAudioOutputForTests();
+// How many times waveOutReset has been called on an open device in this
+// process.
+uint32_t waveOutResetsForTests();
 // The name of the back end an open device plays through ("sdl", "pcm",
 // "null"); empty for a handle that is not open.
 std::string audioOutputDriverName(HWAVEOUT device);

@@ -25,41 +25,39 @@ std::atomic<bool>& forcedFlag() {
   return forced;
 }
 
-struct DirectForms {
-  Converter plain = ConvertPlainDirect_C;
-  Converter rotated = ConvertRotatedDirect_C;
-  Converter zoomed = ConvertZoomedDirect_C;
-  Converter strips = ConvertRotatedStripsDirect_C;
-  Converter zoomedRotated = ConvertZoomedRotatedDirect_C;
+// One form of each kind, for one instruction set.
+template <class F>
+struct Forms {
+  F plain, rotated, zoomed, strips, zoomedRotated;
 };
 
-const DirectForms& fastestForms() {
-  static const DirectForms forms = [] {
-    DirectForms f;
-    if (cpuHasAvx2()) {
-      f.plain = ConvertPlainDirect_AVX2;
-      f.rotated = ConvertRotatedDirect_AVX2;
-      f.zoomed = ConvertZoomedDirect_AVX2;
-      f.strips = ConvertRotatedStripsDirect_AVX2;
-      f.zoomedRotated = ConvertZoomedRotatedDirect_AVX2;
-    } else if (cpuHasSse2()) {
-      f.plain = ConvertPlainDirect_SSE2;
-      f.rotated = ConvertRotatedDirect_SSE2;
-      f.zoomed = ConvertZoomedDirect_SSE2;
-      f.strips = ConvertRotatedStripsDirect_SSE2;
-      f.zoomedRotated = ConvertZoomedRotatedDirect_SSE2;
-    }
-    return f;
-  }();
-  return forms;
+constexpr Forms<Converter> kDirect[] = {
+    {ConvertPlainDirect_C, ConvertRotatedDirect_C, ConvertZoomedDirect_C, ConvertRotatedStripsDirect_C,
+     ConvertZoomedRotatedDirect_C},
+    {ConvertPlainDirect_SSE2, ConvertRotatedDirect_SSE2, ConvertZoomedDirect_SSE2,
+     ConvertRotatedStripsDirect_SSE2, ConvertZoomedRotatedDirect_SSE2},
+    {ConvertPlainDirect_AVX2, ConvertRotatedDirect_AVX2, ConvertZoomedDirect_AVX2,
+     ConvertRotatedStripsDirect_AVX2, ConvertZoomedRotatedDirect_AVX2},
+};
+constexpr Forms<DitheredConverter> kDithered[] = {
+    {ConvertPlainDithered, ConvertRotatedDithered, ConvertZoomedDithered, ConvertRotatedStripsDithered,
+     ConvertZoomedRotatedDithered},
+    {ConvertPlainDithered_SSE2, ConvertRotatedDithered_SSE2, ConvertZoomedDithered_SSE2,
+     ConvertRotatedStripsDithered_SSE2, ConvertZoomedRotatedDithered_SSE2},
+    {ConvertPlainDithered_AVX2, ConvertRotatedDithered_AVX2, ConvertZoomedDithered_AVX2,
+     ConvertRotatedStripsDithered_AVX2, ConvertZoomedRotatedDithered_AVX2},
+};
+
+// 0 for plain C, 1 for SSE2, 2 for AVX2: the fastest the processor runs,
+// unless plain C is forced.
+int formIndex() {
+  static const int fastest = cpuHasAvx2() ? 2 : cpuHasSse2() ? 1 : 0;
+  return forcedFlag().load(std::memory_order_relaxed) ? 0 : fastest;
 }
 
-const DirectForms& directForms() {
-  static const DirectForms plainC;
-  return forcedFlag().load(std::memory_order_relaxed) ? plainC : fastestForms();
-}
+const Forms<Converter>& directForms() { return kDirect[formIndex()]; }
+const Forms<DitheredConverter>& ditheredForms() { return kDithered[formIndex()]; }
 
-// The cropped even width the dithered forms' column loops run over.
 // The widths the kinds convert: even for the plain and rotated kinds, every
 // column for the zoomed ones.
 int32_t croppedWidth(int32_t width, int32_t limit) { return std::clamp(width, 0, limit) & ~1; }
@@ -72,7 +70,7 @@ bool plainConvertersForced() { return forcedFlag().load(std::memory_order_relaxe
 
 void ConvertPlain(LVX_CONVERT_ARGS) {
   if (dither) {
-    ConvertPlainDithered(LVX_PASS_ARGS, 0, croppedWidth(width, kPlainMaxWidth), 1);
+    ditheredForms().plain(LVX_PASS_ARGS, 0, croppedWidth(width, kPlainMaxWidth), 1);
     return;
   }
   directForms().plain(LVX_PASS_ARGS);
@@ -80,7 +78,7 @@ void ConvertPlain(LVX_CONVERT_ARGS) {
 
 void ConvertRotated(LVX_CONVERT_ARGS) {
   if (dither) {
-    ConvertRotatedDithered(LVX_PASS_ARGS, croppedWidth(width, kRotatedMaxWidth) - 1, -1, -1);
+    ditheredForms().rotated(LVX_PASS_ARGS, croppedWidth(width, kRotatedMaxWidth) - 1, -1, -1);
     return;
   }
   directForms().rotated(LVX_PASS_ARGS);
@@ -88,7 +86,7 @@ void ConvertRotated(LVX_CONVERT_ARGS) {
 
 void ConvertRotatedStrips(LVX_CONVERT_ARGS) {
   if (dither) {
-    ConvertRotatedStripsDithered(LVX_PASS_ARGS, croppedWidth(width, kRotatedMaxWidth) - 1, -1, -1);
+    ditheredForms().strips(LVX_PASS_ARGS, croppedWidth(width, kRotatedMaxWidth) - 1, -1, -1);
     return;
   }
   directForms().strips(LVX_PASS_ARGS);
@@ -96,7 +94,7 @@ void ConvertRotatedStrips(LVX_CONVERT_ARGS) {
 
 void ConvertZoomed(LVX_CONVERT_ARGS) {
   if (dither) {
-    ConvertZoomedDithered(LVX_PASS_ARGS, 0, zoomedWidth(width, kZoomedMaxWidth), 1);
+    ditheredForms().zoomed(LVX_PASS_ARGS, 0, zoomedWidth(width, kZoomedMaxWidth), 1);
     return;
   }
   directForms().zoomed(LVX_PASS_ARGS);
@@ -104,7 +102,7 @@ void ConvertZoomed(LVX_CONVERT_ARGS) {
 
 void ConvertZoomedRotated(LVX_CONVERT_ARGS) {
   if (dither) {
-    ConvertZoomedRotatedDithered(LVX_PASS_ARGS, zoomedWidth(width, kZoomedRotatedMaxWidth) - 1, 0,
+    ditheredForms().zoomedRotated(LVX_PASS_ARGS, zoomedWidth(width, kZoomedRotatedMaxWidth) - 1, 0,
                                  -1);
     return;
   }

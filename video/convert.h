@@ -46,14 +46,14 @@ constexpr int32_t kZoomedRotatedMaxWidth = 110, kZoomedRotatedMaxHeight = 88;
 constexpr int32_t kStripColumns = 64;
 
 // Kind routines: the dithered form when dither is nonzero, else the direct
-// form (the fastest the processor runs, unless plain C is forced).
+// form (each the fastest the processor runs, unless plain C is forced).
 void ConvertPlain(LVX_CONVERT_ARGS);
 void ConvertRotated(LVX_CONVERT_ARGS);
 void ConvertRotatedStrips(LVX_CONVERT_ARGS);
 void ConvertZoomed(LVX_CONVERT_ARGS);
 void ConvertZoomedRotated(LVX_CONVERT_ARGS);
 
-// Dithered forms.
+// Dithered forms in plain C.
 void ConvertPlainDithered(LVX_DITHER_ARGS);
 void ConvertRotatedDithered(LVX_DITHER_ARGS);
 void ConvertRotatedStripsDithered(LVX_DITHER_ARGS);
@@ -80,11 +80,25 @@ void ConvertZoomedDirect_AVX2(LVX_CONVERT_ARGS);
 void ConvertZoomedRotatedDirect_SSE2(LVX_CONVERT_ARGS);
 void ConvertZoomedRotatedDirect_AVX2(LVX_CONVERT_ARGS);
 
+// Vector dithered forms, bit for bit the same as the dithered forms above for
+// every column loop (the loops the kind routines use run in vectors, any
+// other as in C). Call them only when the processor has the instruction set.
+void ConvertPlainDithered_SSE2(LVX_DITHER_ARGS);
+void ConvertPlainDithered_AVX2(LVX_DITHER_ARGS);
+void ConvertRotatedDithered_SSE2(LVX_DITHER_ARGS);
+void ConvertRotatedDithered_AVX2(LVX_DITHER_ARGS);
+void ConvertRotatedStripsDithered_SSE2(LVX_DITHER_ARGS);
+void ConvertRotatedStripsDithered_AVX2(LVX_DITHER_ARGS);
+void ConvertZoomedDithered_SSE2(LVX_DITHER_ARGS);
+void ConvertZoomedDithered_AVX2(LVX_DITHER_ARGS);
+void ConvertZoomedRotatedDithered_SSE2(LVX_DITHER_ARGS);
+void ConvertZoomedRotatedDithered_AVX2(LVX_DITHER_ARGS);
+
 bool cpuHasSse2();
 bool cpuHasAvx2();
 
-// Forces the plain C direct forms in the kind routines (true), or lets them
-// use the vector forms again (false). The environment variable
+// Forces the plain C forms (direct and dithered) in the kind routines (true),
+// or lets them use the vector forms again (false). The environment variable
 // LVX_CONVERT_PLAIN_C=1 forces them from the start.
 void forcePlainConverters(bool force);
 bool plainConvertersForced();

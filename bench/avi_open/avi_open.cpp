@@ -1,21 +1,23 @@
 // Opening a one-hour AVI file: 90 000 video frames at 25 per second and
 // 110 000 audio chunks, about 200 000 index entries. The built-in reader's
 // Open (header walk and index build, through the plain input layer from
-// disk) is measured with Google Benchmark, then timed beside ffprobe reading
-// the same file, and the ratio of the two is printed on the last line. The
-// frames are 16-byte stand-ins, so ffprobe's probe of the first few packets
-// finds nothing to decode; its time still includes its process start-up.
+// disk) is timed beside libavformat opening the same file in the same process
+// (avformat_open_input, which reads the header and the whole index), one open
+// of each in alternating rounds; the last line is the median of the rounds'
+// speed ratios (libavformat's time over ours) with its spread, and an
+// argument sets the number of rounds (default 61).
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 
-#include <benchmark/benchmark.h>
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
+#include "bench/support/rounds.h"
 #include "media/avi/avi_reader.h"
 #include "media/reader.h"
 #include "platform/text.h"
@@ -57,29 +59,6 @@ bool openOnce() {
   return opened;
 }
 
-void BM_AviOpen(benchmark::State& state) {
-  for (auto _ : state) {
-    if (!openOnce()) {
-      state.SkipWithError("the one-hour file did not open with its full index");
-      return;
-    }
-  }
-  state.counters["entries"] = kFrames + kAudioChunks;
-}
-BENCHMARK(BM_AviOpen)->Unit(benchmark::kMillisecond);
-
-template <typename Fn>
-double medianMs(int runs, Fn fn) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    if (!fn()) return -1;
-    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,25 +73,24 @@ int main(int argc, char** argv) {
   media::initializeAviReader(&ops);
   filePath = makeFile(folder.string());
 
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-
-  constexpr int kRuns = 7;
-  const double ours = medianMs(kRuns, openOnce);
-  const std::string probe = "ffprobe -v quiet -show_entries format=duration -of csv=p=0 '" + filePath + "' >/dev/null";
-  const double theirs = medianMs(kRuns, [&] { return std::system(probe.c_str()) == 0; });
-  // ffprobe's own start-up, for reading the ratio: part of its time is not the file.
-  const double startUp = medianMs(kRuns, [] { return std::system("ffprobe -v quiet -version >/dev/null") == 0; });
+  int rounds = 61;
+  if (argc > 1) rounds = std::max(1, std::atoi(argv[1]));
+  const lvx::bench::Comparison c = lvx::bench::compare(
+      [] { return openOnce() ? 1.0 : -1.0; },
+      [] {
+        AVFormatContext* fmt = nullptr;
+        if (avformat_open_input(&fmt, filePath.c_str(), nullptr, nullptr) < 0) return -1.0;
+        avformat_close_input(&fmt);
+        return 1.0;
+      },
+      rounds);
   if (std::getenv("LVX_BENCH_KEEP") == nullptr) std::filesystem::remove_all(folder);
-  if (ours < 0 || theirs <= 0) {
-    std::fprintf(stderr, "avi_open: %s failed\n", ours < 0 ? "the reader's open" : "ffprobe");
+  if (!c.ok) {
+    std::fprintf(stderr, "avi_open: the reader's open or libavformat's failed\n");
     return 1;
   }
   std::printf("index entries: %d\n", kFrames + kAudioChunks);
-  std::printf("lumivexor open (median of %d): %.2f ms\n", kRuns, ours);
-  std::printf("ffprobe, whole process (median of %d): %.2f ms (of which start-up %.2f ms)\n", kRuns, theirs,
-              startUp);
-  std::printf("ratio lumivexor / ffprobe:\n%.3f\n", ours / theirs);
+  std::printf("lumivexor open: %.2f ms; libavformat open: %.2f ms\n", 1000 / c.oursRate, 1000 / c.peerRate);
+  std::printf("speed ratio lumivexor / libavformat: %s\n", lvx::bench::spread(c).c_str());
   return 0;
 }

@@ -2,15 +2,17 @@
 // (through the input layer), the playback loop's frame read, the video
 // decoder plug-in and the converter into the frame buffer, run as fast as it
 // goes over a 640 x 480 MPEG-4 AVI made with ffmpeg at start-up. Beside it a
-// bare libavformat + libavcodec read and decode of the same file. The last
-// line is the pipeline's frame rate over the bare decoder's (goal: 0.95 or
-// more, so the player adds almost nothing beyond the decoder).
+// bare libavformat + libavcodec read and decode of the same file, the two
+// timed in alternating rounds of 50 frames each. The last line is the
+// pipeline's frame rate over the bare decoder's, the median of the rounds
+// with its spread (goal: 0.95 or more, so the player adds almost nothing
+// beyond the decoder). An argument sets the number of rounds (default 30).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
 
 extern "C" {
@@ -18,6 +20,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "bench/support/bare_mpeg4.h"
+#include "bench/support/rounds.h"
 #include "codecs/binding.h"
 #include "engine/engine.h"
 #include "engine/internal.h"
@@ -78,76 +82,62 @@ bool openClip() {
   return true;
 }
 
-void PlayerPipeline(benchmark::State& state) {
-  int64_t pictures = 0;
-  for (auto _ : state) {
-    media::readerOps.Seek(0, 1);
-    for (int32_t n = 0; n < clipFrames; ++n) {
-      int32_t size = 0, key = 0;
-      const uint8_t* frame = engine::readNextFrame(0, &size, &key);
-      if (!frame) continue;
-      auto* screen = static_cast<uint16_t*>(plat::GXBeginDraw());
-      pictures += video::presentFrame(frame, size, screen, 2, 0, key) != 0 ? 1 : 0;
-      plat::GXEndDraw();
+constexpr int32_t kBatchFrames = 50;  // one group of pictures (-g 50): a sample of each side
+
+// The player's side: the next 50 frames read by the playback loop's frame
+// read and presented into the frame buffer, from the start again after the
+// last frame.
+int32_t playerAt = 0;
+double playerBatch() {
+  int32_t pictures = 0;
+  for (int32_t n = 0; n < kBatchFrames; ++n) {
+    if (playerAt == clipFrames) {
+      media::readerOps.Seek(0, 1);
+      playerAt = 0;
     }
+    ++playerAt;
+    int32_t size = 0, key = 0;
+    const uint8_t* frame = engine::readNextFrame(0, &size, &key);
+    if (!frame) continue;
+    auto* screen = static_cast<uint16_t*>(plat::GXBeginDraw());
+    pictures += video::presentFrame(frame, size, screen, 2, 0, key) != 0 ? 1 : 0;
+    plat::GXEndDraw();
   }
-  state.SetItemsProcessed(pictures);
+  return pictures;
 }
 
-// libavformat reads the same file and libavcodec decodes every packet with
-// the plug-in's settings (slice threads); nothing else.
-void BareDecode(benchmark::State& state) {
-  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG4);
-  AVPacket* pkt = av_packet_alloc();
-  AVFrame* frame = av_frame_alloc();
-  int64_t pictures = 0;
-  for (auto _ : state) {
-    AVFormatContext* fmt = nullptr;
-    if (avformat_open_input(&fmt, clipPath.c_str(), nullptr, nullptr) < 0) {
-      state.SkipWithError("cannot open the clip");
-      break;
-    }
-    int index = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    AVCodecContext* ctx = avcodec_alloc_context3(codec);
-    ctx->width = fmt->streams[index]->codecpar->width;
-    ctx->height = fmt->streams[index]->codecpar->height;
-    ctx->thread_type = FF_THREAD_SLICE;
-    ctx->thread_count = 0;
-    avcodec_open2(ctx, codec, nullptr);
-    while (av_read_frame(fmt, pkt) >= 0) {
-      if (pkt->stream_index == index) {
-        avcodec_send_packet(ctx, pkt);
-        while (avcodec_receive_frame(ctx, frame) == 0) {
-          ++pictures;
-          benchmark::DoNotOptimize(frame->data[0]);
-          av_frame_unref(frame);
-        }
-      }
-      av_packet_unref(pkt);
-    }
-    avcodec_free_context(&ctx);
+// The peer: libavformat reads the same file and libavcodec decodes its next
+// 50 frames with the plug-in's settings (slice threads); nothing else.
+struct Bare {
+  AVFormatContext* fmt = nullptr;
+  lvx::bench::BareMpeg4 decoder;
+  int index = -1;
+  bool open() {
+    if (avformat_open_input(&fmt, clipPath.c_str(), nullptr, nullptr) < 0) return false;
+    index = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (index < 0) return false;
+    return decoder.open(fmt->streams[index]->codecpar->width, fmt->streams[index]->codecpar->height);
+  }
+  void close() {
+    decoder.close();
     avformat_close_input(&fmt);
   }
-  state.SetItemsProcessed(pictures);
-  av_frame_free(&frame);
-  av_packet_free(&pkt);
-}
-
-BENCHMARK(PlayerPipeline)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BareDecode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-// Keeps each run's frame rate beside the usual console output.
-class Recorder : public benchmark::ConsoleReporter {
- public:
-  Recorder() : ConsoleReporter(OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      auto items = r.counters.find("items_per_second");
-      if (!r.error_occurred && items != r.counters.end()) fps[r.run_name.function_name] = items->second;
+  double batch() {
+    int32_t pictures = 0, packets = 0;
+    while (packets < kBatchFrames) {
+      if (av_read_frame(fmt, decoder.pkt) < 0) {
+        av_seek_frame(fmt, index, 0, AVSEEK_FLAG_BACKWARD);
+        avcodec_flush_buffers(decoder.ctx);
+        continue;
+      }
+      if (decoder.pkt->stream_index == index) {
+        ++packets;
+        pictures += decoder.decode();
+      }
+      av_packet_unref(decoder.pkt);
     }
-    ConsoleReporter::ReportRuns(runs);
+    return pictures;
   }
-  std::map<std::string, double> fps;
 };
 
 }  // namespace
@@ -165,18 +155,24 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(dir);
     return 1;
   }
-  benchmark::Initialize(&argc, argv);
-  Recorder recorder;
-  benchmark::RunSpecifiedBenchmarks(&recorder);
-  benchmark::Shutdown();
+  Bare bare;
+  if (!bare.open()) {
+    std::fprintf(stderr, "pipeline: libavformat could not open the clip\n");
+    std::filesystem::remove_all(dir);
+    return 1;
+  }
+  int rounds = 30;
+  if (argc > 1) rounds = std::max(1, std::atoi(argv[1]));
+  const lvx::bench::Comparison c =
+      lvx::bench::compare(playerBatch, [&bare] { return bare.batch(); }, rounds);
+  bare.close();
   video::endVideoDecoder();
   if (media::readerOps.Close) media::readerOps.Close();
   codecs::releaseDecoders();
   std::filesystem::remove_all(dir);
-  auto player = recorder.fps.find("PlayerPipeline"), bare = recorder.fps.find("BareDecode");
-  if (player == recorder.fps.end() || bare == recorder.fps.end() || bare->second <= 0) return 1;
-  std::printf("%d frames of 640x480 MPEG-4: player pipeline %.1f fps, bare libavcodec %.1f fps\n",
-              clipFrames, player->second, bare->second);
-  std::printf("ratio player pipeline / bare libavcodec:\n%.3f\n", player->second / bare->second);
+  if (!c.ok) return 1;
+  std::printf("%d frames of 640x480 MPEG-4, %d a sample: player pipeline %.1f fps, bare libavcodec %.1f fps\n",
+              clipFrames, kBatchFrames, c.oursRate, c.peerRate);
+  std::printf("speed ratio player pipeline / bare libavcodec: %s\n", lvx::bench::spread(c).c_str());
   return 0;
 }

@@ -1,14 +1,16 @@
 // The video plug-in's decode rate through the decoder contract
 // ("DecodeInit", "DecodeFrame" with the picture record) beside a bare
 // libavcodec decode loop over the same packets of the same MPEG-4 AVI, made
-// with ffmpeg at start-up. The ratio of the two times (plug-in / bare) is the
-// contract's overhead, printed on the last line.
+// with ffmpeg at start-up, the two timed in alternating rounds of 250 frames
+// each. The last line is the plug-in's frame rate over the bare loop's, the
+// median of the rounds with its spread (1 = the contract costs nothing). An
+// argument sets the number of rounds (default 40).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "bench/support/bare_mpeg4.h"
+#include "bench/support/rounds.h"
 #include "codecs/decoder_api.h"
 #include "platform/library.h"
 
@@ -51,76 +55,59 @@ bool makeClip(const std::string& dir) {
   return !clip.packets.empty();
 }
 
-void PluginDecode(benchmark::State& state) {
-  plat::HMODULE lib = plat::LoadLibrary(u"avcvideo-mpeg4.dll");
-  auto init = lib ? reinterpret_cast<DecodeInitFn>(plat::GetProcAddress(lib, "DecodeInit")) : nullptr;
-  auto decode = lib ? reinterpret_cast<DecodeFrameFn>(plat::GetProcAddress(lib, "DecodeFrame")) : nullptr;
-  if (!init || !decode) {
-    state.SkipWithError("avcvideo-mpeg4.dll not loaded");
-    return;
-  }
-  int64_t pictures = 0;
-  for (auto _ : state) {
+constexpr size_t kBatchPackets = 250;  // the whole clip (five groups of pictures): a sample of each side
+
+// The plug-in through its contract, started once, fed the whole clip in
+// every sample.
+struct Plugin {
+  plat::HMODULE lib = nullptr;
+  DecodeInitFn init = nullptr;
+  DecodeFrameFn decode = nullptr;
+  size_t at = 0;
+  bool open() {
+    lib = plat::LoadLibrary(u"avcvideo-mpeg4.dll");
+    init = lib ? reinterpret_cast<DecodeInitFn>(plat::GetProcAddress(lib, "DecodeInit")) : nullptr;
+    decode = lib ? reinterpret_cast<DecodeFrameFn>(plat::GetProcAddress(lib, "DecodeFrame")) : nullptr;
+    if (!init || !decode) return false;
     PictureDesc desc{clip.width, clip.height, 0, 5, 0};
     init(0, kDecodeOpen, &desc, 0);
-    for (const auto& p : clip.packets) {
+    return true;
+  }
+  void close() {
+    if (init) init(0, kDecodeClose, nullptr, 0);
+    if (lib) plat::FreeLibrary(lib);
+  }
+  double batch() {
+    int32_t pictures = 0;
+    for (size_t n = 0; n < kBatchPackets; ++n, at = (at + 1) % clip.packets.size()) {
+      const auto& p = clip.packets[at];
       PictureRecord record{};
       pictures += decode(p.data(), static_cast<int32_t>(p.size()), &record, kDecodeShow);
       benchmark::DoNotOptimize(record.word[kLuma]);
     }
-    init(0, kDecodeClose, nullptr, 0);
+    return pictures;
   }
-  state.SetItemsProcessed(pictures);
-  plat::FreeLibrary(lib);
-}
+};
 
-// The same decoder with the plug-in's settings (slice threads), fed the
-// same padded packets, with nothing around it.
-void BareDecode(benchmark::State& state) {
-  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG4);
-  AVPacket* pkt = av_packet_alloc();
-  AVFrame* frame = av_frame_alloc();
+// The same decoder with the plug-in's settings, fed the same padded packets.
+struct Bare {
+  lvx::bench::BareMpeg4 decoder;
   std::vector<uint8_t> padded;
-  int64_t pictures = 0;
-  for (auto _ : state) {
-    AVCodecContext* ctx = avcodec_alloc_context3(codec);
-    ctx->width = clip.width;
-    ctx->height = clip.height;
-    ctx->thread_type = FF_THREAD_SLICE;
-    ctx->thread_count = 0;
-    avcodec_open2(ctx, codec, nullptr);
-    for (const auto& p : clip.packets) {
+  size_t at = 0;
+  bool open() { return decoder.open(clip.width, clip.height); }
+  void close() { decoder.close(); }
+  double batch() {
+    int32_t pictures = 0;
+    for (size_t n = 0; n < kBatchPackets; ++n, at = (at + 1) % clip.packets.size()) {
+      const auto& p = clip.packets[at];
       padded.assign(p.begin(), p.end());
       padded.resize(p.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-      pkt->data = padded.data();
-      pkt->size = static_cast<int>(p.size());
-      avcodec_send_packet(ctx, pkt);
-      while (avcodec_receive_frame(ctx, frame) == 0) {
-        ++pictures;
-        benchmark::DoNotOptimize(frame->data[0]);
-        av_frame_unref(frame);
-      }
+      decoder.pkt->data = padded.data();
+      decoder.pkt->size = static_cast<int>(p.size());
+      pictures += decoder.decode();
     }
-    avcodec_free_context(&ctx);
+    return pictures;
   }
-  state.SetItemsProcessed(pictures);
-  av_frame_free(&frame);
-  av_packet_free(&pkt);
-}
-
-BENCHMARK(PluginDecode)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BareDecode)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-
-// Keeps each run's time per iteration beside the usual console output.
-class Recorder : public benchmark::ConsoleReporter {
- public:
-  Recorder() : ConsoleReporter(OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (!r.error_occurred) seconds[r.run_name.function_name] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> seconds;
 };
 
 }  // namespace
@@ -136,14 +123,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "video_decode: ffmpeg could not make the clip\n");
     return 1;
   }
-  benchmark::Initialize(&argc, argv);
-  Recorder recorder;
-  benchmark::RunSpecifiedBenchmarks(&recorder);
-  benchmark::Shutdown();
-  auto plugin = recorder.seconds.find("PluginDecode"), bare = recorder.seconds.find("BareDecode");
-  if (plugin == recorder.seconds.end() || bare == recorder.seconds.end()) return 1;
-  std::printf("%zu frames of %dx%d MPEG-4; plug-in %.2f ms, bare libavcodec %.2f ms per pass\n",
-              clip.packets.size(), clip.width, clip.height, plugin->second, bare->second);
-  std::printf("ratio plug-in / bare libavcodec:\n%.3f\n", plugin->second / bare->second);
+  Plugin plugin;
+  Bare bare;
+  if (!plugin.open() || !bare.open()) {
+    std::fprintf(stderr, "video_decode: %s\n", plugin.decode ? "libavcodec did not open" : "avcvideo-mpeg4.dll not loaded");
+    return 1;
+  }
+  int rounds = 40;
+  if (argc > 1) rounds = std::max(1, std::atoi(argv[1]));
+  const lvx::bench::Comparison c =
+      lvx::bench::compare([&plugin] { return plugin.batch(); }, [&bare] { return bare.batch(); }, rounds);
+  plugin.close();
+  bare.close();
+  if (!c.ok) return 1;
+  std::printf("%zu frames of %dx%d MPEG-4, %zu a sample: plug-in %.1f fps, bare libavcodec %.1f fps\n",
+              clip.packets.size(), clip.width, clip.height, kBatchPackets, c.oursRate, c.peerRate);
+  std::printf("speed ratio plug-in / bare libavcodec: %s\n", lvx::bench::spread(c).c_str());
   return 0;
 }

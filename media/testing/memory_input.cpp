@@ -104,7 +104,9 @@ void MemoryInput::setOpenFails(bool fails) {
 
 MemoryInputStats MemoryInput::stats() const {
   std::lock_guard guard(state.lock);
-  return state.stats;
+  MemoryInputStats out = state.stats;
+  out.position = state.position;
+  return out;
 }
 
 void MemoryInput::resetStats() {

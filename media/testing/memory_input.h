@@ -10,12 +10,13 @@
 namespace media::testing {
 
 struct MemoryInputStats {
-  int opens = 0;
-  int closes = 0;
-  int reads = 0;
-  int emptyReads = 0;       // reads asking for 0 bytes
+  int64_t opens = 0;  // 64-bit: a long fuzzing run never wraps them
+  int64_t closes = 0;
+  int64_t reads = 0;
+  int64_t emptyReads = 0;  // reads asking for 0 bytes
   int32_t openArgs[2] = {};  // the last two numbers given to InputMediaOpen
   int32_t firstOpenArgs[2] = {};  // the same for the first open since the reset
+  int64_t position = 0;      // where the next read starts
   std::u16string path;       // the last path opened
   std::u16string library;    // "InputMedia.dll" or "InputMediaCache.dll", the last opened through
 };

@@ -149,9 +149,16 @@ MMRESULT waveOutRestart(HWAVEOUT device) {
   return MMSYSERR_NOERROR;
 }
 
+namespace {
+std::atomic<uint32_t> resetsMade{0};
+}  // namespace
+
+uint32_t waveOutResetsForTests() { return resetsMade.load(); }
+
 MMRESULT waveOutReset(HWAVEOUT device) {
   const auto d = find(device);
   if (!d) return MMSYSERR_INVALHANDLE;
+  resetsMade.fetch_add(1);
   audio::deviceReset(*d);
   return MMSYSERR_NOERROR;
 }

@@ -59,12 +59,12 @@ bool readDword(WView s, DWORD* out) {
   return true;
 }
 
+// The keys below a lower-case path sort right after "path\\": one range.
 void deleteTree(Tree& tree, const WString& lowerPath) {
+  tree.erase(lowerPath);
   WString prefix = lowerPath + u"\\";
-  for (auto it = tree.begin(); it != tree.end();) {
-    if (it->first == lowerPath || it->first.starts_with(prefix)) it = tree.erase(it);
-    else ++it;
-  }
+  auto it = tree.lower_bound(prefix);
+  while (it != tree.end() && it->first.starts_with(prefix)) it = tree.erase(it);
 }
 
 // One value line inside a key; false when malformed.
@@ -112,11 +112,12 @@ void appendEscaped(std::string& out, WView text) {
 
 WString normalPath(WView path) {
   WString out;
-  size_t start = 0;
+  size_t start = 0, levels = 0;
   while (start <= path.size()) {
     size_t end = path.find(u'\\', start);
     if (end == WView::npos) end = path.size();
     WView part = path.substr(start, end - start);
+    if (levels++ > kMaxKeyLevels || part.size() > kMaxKeyNameChars) return WString();
     if (!part.empty()) {
       if (!out.empty()) out.push_back(u'\\');
       out.append(part);
@@ -131,15 +132,17 @@ WString normalPath(WView path) {
 }
 
 Key& addKey(Tree& tree, WView normalisedPath) {
-  WString path(normalisedPath);
-  for (size_t i = path.find(u'\\'); i != WString::npos; i = path.find(u'\\', i + 1)) {
-    WString parent = path.substr(0, i);
-    auto& k = tree[wlower(parent)];
-    if (k.path.empty()) k.path = parent;
-  }
-  auto& k = tree[wlower(path)];
-  if (k.path.empty()) k.path = path;
+  auto& k = tree[wlower(normalisedPath)];
+  if (k.path.empty()) k.path = WString(normalisedPath);
   return k;
+}
+
+bool keyExists(const Tree& tree, WView normalisedPath) {
+  WString lower = wlower(normalisedPath);
+  if (tree.count(lower)) return true;
+  lower.push_back(u'\\');
+  auto it = tree.lower_bound(lower);
+  return it != tree.end() && it->first.starts_with(lower);
 }
 
 bool parse(std::string_view bytes, Tree& tree) {

@@ -120,7 +120,7 @@ long openKey(HKEY root, const char16_t* subKey, bool create, HKEY* result, DWORD
   if (!validHandle(s, root)) return ERROR_INVALID_HANDLE;
   WString path = joinPath(root, subKey);
   if (path.empty()) return ERROR_INVALID_PARAMETER;
-  const bool exists = isRoot(path) || findKey(s, path);
+  const bool exists = isRoot(path) || reg::keyExists(s.tree, path);
   if (!exists) {
     if (!create) return ERROR_FILE_NOT_FOUND;
     reg::addKey(s.tree, path);

@@ -15,6 +15,9 @@ size_t wlen(const char16_t* s) {
 bool wcopy(char16_t* dst, size_t cap, WView src) {
   if (!dst || cap == 0) return src.empty();
   size_t n = src.size() < cap - 1 ? src.size() : cap - 1;
+  // A cut never separates the two halves of a surrogate pair: a lone high
+  // surrogate would end the stored text.
+  if (n < src.size() && n > 0 && src[n - 1] >= 0xD800 && src[n - 1] <= 0xDBFF) --n;
   for (size_t i = 0; i < n; ++i) dst[i] = src[i];
   dst[n] = 0;
   return n == src.size();

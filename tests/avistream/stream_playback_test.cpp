@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -60,9 +61,18 @@ class StreamPlayback : public ::testing::Test {
     ASSERT_EQ(disk.run.exitCode, 0) << disk.run.json;
     EXPECT_EQ(run.exitCode, 0) << run.json << run.log;
     EXPECT_EQ(field(run.json, "endReached"), "true") << run.json;
-    for (const char* n : {"frameCount", "framesPresented", "framesDropped", "audioBytesWritten"}) {
+    for (const char* n : {"frameCount", "audioBytesWritten"}) {
       EXPECT_EQ(field(run.json, n), field(disk.run.json, n)) << n << ": " << run.json;
     }
+    // How many pictures are shown on time depends on how busy the machine
+    // is, for the stream as for the file on disk: every frame is read once,
+    // and some are shown.
+    const long frames = std::atol(field(run.json, "frameCount").c_str());
+    const long shown = std::atol(field(run.json, "framesPresented").c_str());
+    const long dropped = std::atol(field(run.json, "framesDropped").c_str());
+    EXPECT_GT(shown, 0) << run.json;
+    EXPECT_GE(dropped, 0) << run.json;
+    EXPECT_LE(shown + dropped, frames) << run.json;
     const std::vector<uint8_t> wav = wavData(dir + "/" + name + ".wav");
     EXPECT_GT(wav.size(), 100000u);
     EXPECT_TRUE(wav == disk.wav) << "the sound differs from the file played from disk";

@@ -191,15 +191,41 @@ TEST_F(BindDecoders, NoVideoNeverTouchesTheVideoKey) {
   EXPECT_EQ(decoders.skipTwo.load(), 1);
 }
 
+// All six entries or none: a library missing any one of them, or only Init
+// and Exit left, binds nothing.
 TEST_F(BindDecoders, AudioLibraryMissingAnEntryBindsNothing) {
-  registry.load("[HKEY_LOCAL_MACHINE\\software\\Lumivexor\\plugins\\audio]\n\"85\"=\"halfaudio.dll\"\n\n");
-  MediaInfo info = item(85, "");
-  ASSERT_EQ(codecs::bindDecoders(info, kOwner), 0);
-  codecs::AudioEntries audio;
-  audio.Init = audioInit;
-  EXPECT_FALSE(codecs::bindAudioEntries(&audio));
-  EXPECT_EQ(audio.Init, nullptr);
-  EXPECT_EQ(audio.GetHeaderInfo, nullptr);
+  const std::vector<std::string> entries = {"Init",    "Exit",           "SeekStart",
+                                             "SeekEnd", "DecompressAudio", "GetHeaderInfo"};
+  std::vector<std::pair<std::u16string, std::string>> libraries = {
+      {u"halfaudio.dll", "all but Init and Exit"}};
+  for (const std::string& missing : entries) {
+    // An export without a name is left out of the library.
+    auto entry = [&missing](const char* name, void* address) {
+      return plat::Export{missing == name ? nullptr : name, address};
+    };
+    std::u16string name = u"without" + std::u16string(missing.begin(), missing.end()) + u".dll";
+    plat::registerInProcessLibrary(
+        name, {entry("Init", (void*)audioInit), entry("Exit", (void*)audioVoid),
+               entry("SeekStart", (void*)audioVoid), entry("SeekEnd", (void*)audioVoid),
+               entry("DecompressAudio", (void*)audioDecompress),
+               entry("GetHeaderInfo", (void*)audioHeader)});
+    libraries.push_back({name, missing});
+  }
+  for (const auto& [library, missing] : libraries) {
+    SCOPED_TRACE(missing);
+    registry.load("[HKEY_LOCAL_MACHINE\\software\\Lumivexor\\plugins\\audio]\n\"85\"=\"" +
+                  std::string(library.begin(), library.end()) + "\"\n\n");
+    MediaInfo info = item(85, "");
+    ASSERT_EQ(codecs::bindDecoders(info, kOwner), 0);
+    codecs::AudioEntries audio;
+    audio.Init = audioInit;
+    EXPECT_FALSE(codecs::bindAudioEntries(&audio));
+    EXPECT_EQ(audio.Init, nullptr);
+    EXPECT_EQ(audio.GetHeaderInfo, nullptr);
+    EXPECT_EQ(audio.DecompressAudio, nullptr);
+    codecs::releaseDecoders();
+  }
+  for (size_t i = 1; i < libraries.size(); ++i) plat::unregisterInProcessLibrary(libraries[i].first);
 }
 
 TEST_F(BindDecoders, ValueLongerThanTheBufferCannotBeRead) {

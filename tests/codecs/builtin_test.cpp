@@ -1,4 +1,5 @@
 // The built-in PCM path and the built-in video decoder.
+#include <climits>
 #include <cstring>
 #include <numeric>
 #include <vector>
@@ -74,15 +75,25 @@ TEST(BuiltInPcm, InputIsRememberedThenCopiedByTheDrain) {
   EXPECT_EQ(position, 0);
 }
 
+// The drain copies no more than the output holds; a capacity of 0 or below
+// copies nothing and leaves the position where it was.
 TEST(BuiltInPcm, NeverWritesMoreThanTheCapacity) {
-  auto e = pcmEntries();
-  e.Init(0, nullptr);
-  std::vector<uint8_t> in(4096, 1), out(200, 0);
-  int32_t produced = 0, position = 0;
-  e.DecompressAudio(in.data(), 4096, out.data(), 100, &produced, &position);
-  e.DecompressAudio(nullptr, 0, out.data(), 100, &produced, &position);
-  EXPECT_EQ(produced, 100);
-  EXPECT_EQ(out[100], 0);
+  struct Case {
+    int32_t capacity;
+    int32_t produced;
+  };
+  for (const Case c : {Case{100, 100}, Case{0, 0}, Case{-5, 0}, Case{INT32_MIN, 0}}) {
+    SCOPED_TRACE(c.capacity);
+    auto e = pcmEntries();
+    e.Init(0, nullptr);
+    std::vector<uint8_t> in(4096, 1), out(200, 0);
+    int32_t produced = -1, position = -1;
+    e.DecompressAudio(in.data(), 4096, out.data(), c.capacity, &produced, &position);
+    e.DecompressAudio(nullptr, 0, out.data(), c.capacity, &produced, &position);
+    EXPECT_EQ(produced, c.produced);
+    EXPECT_EQ(position, c.produced);
+    EXPECT_EQ(out[c.produced], 0);
+  }
 }
 
 TEST(BuiltInPcm, DrivenLikeTheAudioThreadPassesTheStreamThrough) {

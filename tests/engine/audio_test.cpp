@@ -198,6 +198,30 @@ TEST_F(Audio, StopWhilePausedWithAFullQueueReturns) {
   EXPECT_EQ(playback.endReached.load(), 0);
 }
 
+// A stop resets the device only when it was paused, whose blocks would
+// never come back otherwise; a playing device is left to the audio thread,
+// whose end resets it once after any stop.
+TEST_F(Audio, AStopResetsAPausedDeviceButNeverAPlayingOne) {
+  for (bool paused : {true, false}) {
+    SCOPED_TRACE(paused ? "paused" : "playing");
+    useNullAudio(false);
+    openItem(withSound(fakedecoder::kTag, 60));
+    // The device is open and playing blocks.
+    ASSERT_TRUE(pumpUntil([] { return fakevideo::presentedCount() > 0 && audio.bytesWritten.load() > 0; }));
+    if (paused) {
+      engine::togglePause();
+      ASSERT_TRUE(pumpUntil([] { return audio.queuedBlocks.load() > 50; }));
+    }
+    uint32_t before = plat::waveOutResetsForTests();
+    engine::stopOrStart(window);
+    ASSERT_TRUE(pumpUntil([] { return engine::activeThreads() == 0; }));
+    EXPECT_EQ(plat::waveOutResetsForTests() - before, paused ? 2u : 1u);
+    stopAndSettle();
+    clearMessages();
+    fakevideo::reset();
+  }
+}
+
 // The sound setting can change while an item plays; the device the item
 // opened is still paused and restarted with it.
 TEST_F(Audio, SoundSwitchedOffWhilePausedGoesOnAtTheResume) {
@@ -252,6 +276,24 @@ TEST_F(Audio, SeekWithSoundRestartsTheDecoderAndWastesNoSound) {
   }));
   EXPECT_EQ(playback.stopRequested.load(), 0);
   EXPECT_LT(testreader::calls().audioDelivered, 6 * kSecondOfPcm);
+}
+
+// While paused the queue fills with blocks of the old position; the seek
+// hands them back from the device, and their positions must not move the
+// clock of the new position: the paused loop stays on the target frame.
+TEST_F(Audio, SeekWhilePausedLandsOnTheTargetFrameWithNothingDropped) {
+  useNullAudio(false);
+  plat::clock::setScale(4);
+  openItem(withSound());
+  ASSERT_TRUE(pumpUntil([] { return testreader::currentFrame() >= 75; }));
+  engine::togglePause();
+  ASSERT_TRUE(pumpUntil([] { return audio.queuedBlocks.load() > 50; }));
+  int32_t dropped = playback.counters.droppedFrames.load();
+  engine::seekTo(50, false, false);
+  EXPECT_EQ(playback.paused.load(), 1);
+  EXPECT_EQ(testreader::currentFrame(), 125);
+  EXPECT_EQ(playback.counters.droppedFrames.load(), dropped);
+  EXPECT_EQ(playback.counters.dueFrame.load(), -99);
 }
 
 TEST_F(Audio, EndOfFastForwardAlignsTheSoundToThePicture) {

@@ -47,6 +47,8 @@ class Files : public EngineTest {
     ok_ = run(ff + video + sound + "-ac 2 -c:v mpeg4 -vtag DIVX -q:v 4 -c:a pcm_s16le " + media +
               "/av.avi") &&
           run(ff + video + "-an -c:v mpeg4 -vtag DIVX -q:v 4 " + media + "/video.avi") &&
+          run(ff + "-f lavfi -i testsrc=size=640x480:rate=25:duration=20 -an -c:v mpeg4 -vtag DIVX "
+                   "-q:v 4 " + media + "/vga.avi") &&
           run(ff + sound + "-ac 2 -c:a pcm_s16le " + media + "/audio.avi") &&
           run(ff + "-i " + media + "/av.avi -map 0:a -f s16le -c:a pcm_s16le " + media + "/av.pcm") &&
           run(ff + "-i " + media + "/audio.avi -map 0:a -f s16le -c:a pcm_s16le " + media +
@@ -121,6 +123,33 @@ TEST_F(Files, VideoOnlyFilePlaysOnTheTickClock) {
   EXPECT_EQ(playback.clock.load(), engine::Clock::Tick);
   EXPECT_EQ(playback.endReached.load(), 1);
   EXPECT_EQ(presented(), allFrames(250));
+}
+
+// The still picture of every pause reads and decodes the next frame on this
+// thread while the playback thread may be in the middle of a frame of its
+// own: the two never share the compressed-frame buffer or the decoder at once
+// (the thread sanitizer preset sees any overlap), and playback goes on to the
+// end with every frame handed over in order.
+TEST_F(Files, PausingAndResumingSixtyTimesKeepsTheStillPictureApartFromTheLoop) {
+  plat::clock::setScale(2);
+  play("vga.avi");
+  int rounds = 0;
+  for (; rounds < 60 && engine::playing(); ++rounds) {
+    const int i = rounds;
+    size_t before = presented().size();
+    // Each pause comes while frames are being shown.
+    ASSERT_TRUE(pumpUntil([before] { return presented().size() > before; })) << "round " << i;
+    engine::togglePause();
+    EXPECT_NE(video::presentation.stillPicture, nullptr) << "round " << i;
+    engine::togglePause();
+  }
+  EXPECT_EQ(rounds, 60);
+  plat::clock::setScale(20);
+  ASSERT_TRUE(waitForEnd(60000));
+  std::vector<int32_t> frames = presented();
+  for (size_t i = 1; i < frames.size(); ++i) {
+    ASSERT_LT(frames[i - 1], frames[i]) << "frame " << i << " of the shown frames";
+  }
 }
 
 TEST_F(Files, AudioOnlyFilePlaysOnTheAudioClockToItsEnd) {

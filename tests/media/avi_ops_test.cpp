@@ -61,7 +61,7 @@ TEST_F(AviReaderTest, ReadVideoFrameDeliversEachFrameInTurnThenTheEnd) {
     EXPECT_EQ(info->currentFrame, i + 1);
   }
   // At or past the index: the end of the video, nothing read, no move.
-  const int reads = input.stats().reads;
+  const int64_t reads = input.stats().reads;
   EXPECT_LT(ops.ReadVideoFrame(media::compressedFrameBuffer, 0), 0);
   EXPECT_LT(ops.ReadVideoFrame(media::compressedFrameBuffer, 1), 0);
   EXPECT_EQ(input.stats().reads, reads);
@@ -85,7 +85,7 @@ TEST_F(AviReaderTest, MayDropSkipsAFrameOnlyWhenAKeyFrameFollows) {
   // Frame 0 is followed by frame 1, not a key frame: read normally.
   EXPECT_EQ(readFrame(ops, 1, &length), f.chunks[0].data);
   // Frame 1 is followed by key frame 2: dropped without a read.
-  const int reads = input.stats().reads;
+  const int64_t reads = input.stats().reads;
   EXPECT_EQ(ops.ReadVideoFrame(media::compressedFrameBuffer, 1), 0);
   EXPECT_EQ(input.stats().reads, reads);
   EXPECT_EQ(info->currentFrame, 2);
@@ -104,7 +104,7 @@ TEST_F(AviReaderTest, AFrameLongerThanTheBufferIsDroppedAndCounted) {
   std::memset(media::compressedFrameBuffer, 0xAB, kCompressedFrameBufferSize);
   int32_t length = 0;
   readFrame(ops, 0, &length);
-  const int reads = input.stats().reads;
+  const int64_t reads = input.stats().reads;
   EXPECT_EQ(ops.ReadVideoFrame(media::compressedFrameBuffer, 0), 0);
   EXPECT_EQ(input.stats().reads, reads);
   EXPECT_EQ(media::avi::droppedOversizeFrames(), 1);
@@ -193,6 +193,35 @@ TEST_F(AviReaderTest, SeekMovesTheAudioToTheMatchingByte) {
     ASSERT_EQ(ops.ReadAudio(got, 16), 16);
     const size_t from = chunk * c.chunkBytes + offset;
     EXPECT_EQ(Bytes(got, got + 16), Bytes(all.begin() + from, all.begin() + from + 16));
+  }
+}
+
+// A seek leaves the input layer where the next read of either stream
+// starts: at the earlier of the audio chunk (with its offset) and the target
+// key frame, whichever of the two the file stores first.
+TEST_F(AviReaderTest, SeekLeavesTheInputAtTheEarlierOfTheSoundAndThePicture) {
+  for (bool soundFirst : {true, false}) {
+    SCOPED_TRACE(soundFirst ? "sound stored first" : "picture stored first");
+    File f;
+    f.streams = {video(176, 144, 100), audio(0)};
+    std::vector<Chunk> frames, sound;
+    for (int i = 0; i < 100; ++i) {
+      frames.push_back({"00dc", pattern(8, static_cast<uint8_t>(i)), 0x10u});
+      sound.push_back({"01wb", pattern(2001, static_cast<uint8_t>(100 + i))});
+    }
+    for (const std::vector<Chunk>* part : soundFirst ? std::vector{&sound, &frames}
+                                                     : std::vector{&frames, &sound}) {
+      f.chunks.insert(f.chunks.end(), part->begin(), part->end());
+    }
+    const Written w = write(f);
+    ASSERT_EQ(open(w.bytes), 1);
+    ops.Seek(30, 0);
+    ASSERT_EQ(info->currentFrame, 30);
+    ASSERT_GT(info->audioChunkOffset, 0);  // inside its chunk
+    const size_t firstSound = soundFirst ? 0 : 100, firstFrame = soundFirst ? 100 : 0;
+    const int64_t soundAt = w.dataPositions[firstSound + info->audioChunk] + info->audioChunkOffset;
+    const int64_t pictureAt = w.dataPositions[firstFrame + 30];
+    EXPECT_EQ(input.stats().position, soundFirst ? soundAt : pictureAt);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "tests/platform_controls/controls_fixture.h"
+#include "tests/support/host_session.h"
 
 namespace lvx_test_controls {
 namespace {
@@ -16,6 +17,7 @@ class MessageBoxTest : public ControlsTest {
  protected:
   void TearDown() override {
     host::setLogFile("");
+    if (!logPath.empty()) std::remove(logPath.c_str());
     ControlsTest::TearDown();
   }
 
@@ -27,7 +29,8 @@ class MessageBoxTest : public ControlsTest {
   }
 
   void logToFile() {
-    logPath = ::testing::TempDir() + "controls_box_log.txt";
+    // One file per test process: the tests of this program run side by side.
+    logPath = lvx::test::scratchPath("controls-box", "log.txt");
     host::setLogFile(logPath);
   }
 

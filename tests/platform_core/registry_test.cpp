@@ -229,6 +229,71 @@ TEST_F(Registry, BadStoreFilesAreKeptAsideAndReseeded) {
   unsetenv("LUMIVEXOR_PROGRAM_DIR");
 }
 
+// Found by fuzzing: one key path of about 2 500 characters in 768 levels as
+// written (most of them empty). Beyond the registry's 512 levels, it is a
+// bad store like any other: kept aside, and the defaults are used.
+TEST_F(Registry, TheFuzzersDeepKeyIsABadStore) {
+  std::string text = readText(LVX_CORE_FIXTURES "/registry-deep-key.reg");
+  ASSERT_GT(text.size(), 2000u);
+  std::string program = home.path() + "/program";
+  home.write("program/default.reg", std::string(kHeader) + "[HKEY_CURRENT_USER\\seeded]\n\"ok\"=dword:1\n");
+  setenv("LUMIVEXOR_PROGRAM_DIR", program.c_str(), 1);
+  home.write("config/registry.reg", text);
+  registry::reload();
+  EXPECT_EQ(queryDword(HKEY_CURRENT_USER, u"seeded", u"ok"), 1u);
+  std::string aside = registry::storePath() + ".bad-1";
+  ASSERT_TRUE(std::filesystem::exists(aside));
+  EXPECT_EQ(std::filesystem::file_size(aside), text.size());
+  unsetenv("LUMIVEXOR_PROGRAM_DIR");
+}
+
+// Key paths up to the limits (names of 255 characters, 512 levels below the
+// root) are kept and read back; one step past either is refused, in a store
+// text and through the calls alike.
+TEST_F(Registry, KeyPathsAreHeldToTheRegistrysLimits) {
+  auto path = [](int levels, size_t nameChars) {
+    WString p;
+    for (int i = 0; i < levels; ++i) {
+      if (i) p += u"\\";
+      p += WString(nameChars - 1, u'a' + i % 26) + static_cast<char16_t>(u'a' + i / 26 % 26);
+    }
+    return p;
+  };
+  struct Case {
+    const char* name;
+    int levels;
+    size_t nameChars;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"512 levels of 255 characters", 512, 255, true},
+      {"513 levels", 513, 3, false},
+      {"a name of 256 characters", 2, 256, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    registry::resetForTests();
+    WString sub = path(c.levels, c.nameChars);
+    std::string text = std::string(kHeader) + "[HKEY_CURRENT_USER\\" + toUtf8(sub) + "]\n\"v\"=\"deep\"\n";
+    EXPECT_EQ(registry::importText(text), c.kept);
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, sub.c_str(), 0, nullptr, 0, 0, nullptr, &key, nullptr),
+              c.kept ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER);
+    if (key) RegCloseKey(key);
+    if (!c.kept) continue;
+    EXPECT_EQ(queryText(HKEY_CURRENT_USER, sub.c_str(), u"v"), u"deep");
+    // Every level above exists through the deep key; the text names it once.
+    WString upper = sub.substr(0, sub.rfind(u'\\'));
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, upper.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+    std::string exported = registry::exportText();
+    EXPECT_LT(exported.size(), text.size() + 200);
+    registry::resetForTests();
+    ASSERT_TRUE(registry::importText(exported));
+    EXPECT_EQ(registry::exportText(), exported);
+  }
+}
+
 TEST_F(Registry, SavesAtomicallyWithoutLeftovers) {
   HKEY key = create(HKEY_CURRENT_USER, u"software\\Lumivexor");
   for (int i = 0; i < 20; ++i) {

@@ -45,6 +45,33 @@ TEST(TextCopy, TruncatesAndTerminatesWithoutOverflow) {
   EXPECT_EQ(g.inner()[0], kSentinel);  // capacity 0 writes nothing
 }
 
+// U+1F3B5 is the pair D83C DFB5: a cut keeps it whole or leaves it out.
+TEST(TextCopy, ACutNeverSplitsASurrogatePair) {
+  const WString pair = u"ab\U0001F3B5";
+  struct Case {
+    size_t cap;
+    WString src;
+    WString expected;
+    bool whole;
+  } cases[] = {
+      {4, pair, u"ab", false},                   // the cut falls inside the pair
+      {5, pair, pair, true},                     // the pair ends at the buffer's end
+      {5, pair + u"c", pair, false},             // the cut falls just after the pair
+      {3, u"a\U0001F3B5", u"a", false},
+      {2, u"\U0001F3B5", u"", false},
+  };
+  for (const Case& c : cases) {
+    Guarded g;
+    EXPECT_EQ(wcopy(g.inner(), c.cap, c.src), c.whole) << c.cap;
+    EXPECT_EQ(WString(g.inner()), c.expected) << c.cap;
+    EXPECT_TRUE(g.intact(c.cap));
+  }
+  Guarded g;
+  ASSERT_TRUE(wcopy(g.inner(), 4, u"ab"));
+  EXPECT_FALSE(wappend(g.inner(), 4, u"\U0001F3B5"));
+  EXPECT_EQ(WString(g.inner()), u"ab");
+}
+
 TEST(TextAppend, KeepsWithinCapacity) {
   Guarded g;
   ASSERT_TRUE(wcopy(g.inner(), 6, u"ab"));
@@ -99,6 +126,8 @@ TEST(TextAnsi, Utf8WhenValidElseWindows1252) {
       {"\xF0\x9F\x8E\xB5", u"\U0001F3B5"},           // outside the BMP
       {"\xC3\xA9\xE9", u"\u00C3\u00A9\u00E9"},       // mixed: the whole text is 1252
       {"\xC0\xAF", u"\u00C0\u00AF"},                 // overlong: not UTF-8
+      {"\xE0\x80\x80", u"\u00E0\u20AC\u20AC"},         // overlong U+0000: not UTF-8
+      {"\xE0\x9F\xBF", u"\u00E0\u0178\u00BF"},         // overlong U+07FF: not UTF-8
       {"\xED\xA0\x80", u"\u00ED\u00A0\u20AC"},       // encoded surrogate: not UTF-8
       {"\xE2\x82", u"\u00E2\u201A"},                 // truncated sequence
       {"", u""},
@@ -116,6 +145,12 @@ TEST(TextUtf8, RoundTripAndReplacement) {
   EXPECT_EQ(fromUtf8("a\xFF" "b"), u"a\uFFFDb");
   EXPECT_EQ(fromUtf8("\xF4\x90\x80\x80"), u"\uFFFD\uFFFD\uFFFD\uFFFD");  // above U+10FFFF
   EXPECT_FALSE(isValidUtf8("\xC3"));
+  // Three-byte forms of what fits in two (E0 80..9F xx) are ill-formed.
+  for (const char* overlong : {"\xE0\x80\x80", "\xE0\x9F\xBF", "\xE0\x90\x8F"}) {
+    EXPECT_FALSE(isValidUtf8(overlong)) << overlong;
+    EXPECT_EQ(fromUtf8(overlong), u"\uFFFD\uFFFD\uFFFD") << overlong;
+  }
+  EXPECT_TRUE(isValidUtf8("\xE0\xA0\x80"));  // U+0800, the first three-byte code point
 }
 
 TEST(TextNumbers, WtoiReadsLikeTheFiles) {

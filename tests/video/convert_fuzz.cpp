@@ -2,7 +2,9 @@
 // gap, brightness, comparison and dithered column loop. The planes end at
 // their last byte and the destination holds exactly the rows and pitch the
 // kind may write, so AddressSanitizer reports any access outside them; the
-// vector forms must give the C form's pixels bit for bit.
+// vector forms, direct and dithered, must give the C form's pixels bit for
+// bit, with the kind routine's column loop and with any other.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -97,30 +99,52 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   struct Forms {
     video::Converter kindRoutine, plainC, sse2, avx2;
-    video::DitheredConverter dithered;
+    video::DitheredConverter dithered, ditheredSse2, ditheredAvx2;
   };
   const Forms forms[] = {
       {video::ConvertPlain, video::ConvertPlainDirect_C, video::ConvertPlainDirect_SSE2,
-       video::ConvertPlainDirect_AVX2, video::ConvertPlainDithered},
+       video::ConvertPlainDirect_AVX2, video::ConvertPlainDithered,
+       video::ConvertPlainDithered_SSE2, video::ConvertPlainDithered_AVX2},
       {video::ConvertRotated, video::ConvertRotatedDirect_C, video::ConvertRotatedDirect_SSE2,
-       video::ConvertRotatedDirect_AVX2, video::ConvertRotatedDithered},
+       video::ConvertRotatedDirect_AVX2, video::ConvertRotatedDithered,
+       video::ConvertRotatedDithered_SSE2, video::ConvertRotatedDithered_AVX2},
       {video::ConvertRotatedStrips, video::ConvertRotatedStripsDirect_C,
        video::ConvertRotatedStripsDirect_SSE2, video::ConvertRotatedStripsDirect_AVX2,
-       video::ConvertRotatedStripsDithered},
+       video::ConvertRotatedStripsDithered, video::ConvertRotatedStripsDithered_SSE2, video::ConvertRotatedStripsDithered_AVX2},
       {video::ConvertZoomed, video::ConvertZoomedDirect_C, video::ConvertZoomedDirect_SSE2,
-       video::ConvertZoomedDirect_AVX2, video::ConvertZoomedDithered},
+       video::ConvertZoomedDirect_AVX2, video::ConvertZoomedDithered,
+       video::ConvertZoomedDithered_SSE2, video::ConvertZoomedDithered_AVX2},
       {video::ConvertZoomedRotated, video::ConvertZoomedRotatedDirect_C,
        video::ConvertZoomedRotatedDirect_SSE2, video::ConvertZoomedRotatedDirect_AVX2,
-       video::ConvertZoomedRotatedDithered},
+       video::ConvertZoomedRotatedDithered, video::ConvertZoomedRotatedDithered_SSE2, video::ConvertZoomedRotatedDithered_AVX2},
   };
   const Forms& f = forms[kind];
   const std::vector<uint16_t> reference = run(f.plainC, 0);
   if (f.sse2 && video::cpuHasSse2() && run(f.sse2, 0) != reference) __builtin_trap();
   if (f.avx2 && video::cpuHasAvx2() && run(f.avx2, 0) != reference) __builtin_trap();
   if (run(f.kindRoutine, 0) != reference) __builtin_trap();
-  run(f.kindRoutine, 1);
-  std::vector<uint16_t> out(area, 0);
-  f.dithered(y.data(), lumaStride, cr.data(), cb.data(), chromaStride, out.data(), width, height,
-             rowGap, 1, brightness, py.data(), pcr.data(), pcb.data(), compare, first, end, step);
+  auto runDithered = [&](video::DitheredConverter convert, int32_t from, int32_t to, int32_t by) {
+    std::vector<uint16_t> out(area, 0x5A5A);
+    convert(y.data(), lumaStride, cr.data(), cb.data(), chromaStride, out.data(), width, height, rowGap,
+            1, brightness, py.data(), pcr.data(), pcb.data(), compare, from, to, by);
+    return out;
+  };
+  // Any column loop, and the kind routine's own (the one the vector forms
+  // run in vectors): the vector forms give the C form's pixels.
+  const int32_t limits[] = {176, 220, 220, 88, 110};
+  // The even cropped width, or every column for the zoomed kinds.
+  const int32_t cropped = std::max(0, std::min(width, limits[kind]));
+  const int32_t even = kind >= 3 ? cropped : cropped & ~1;
+  const bool rightToLeft = kind == 1 || kind == 2 || kind == 4;
+  const int32_t kindFirst = rightToLeft ? even - 1 : 0, kindEnd = kind == 4 ? 0 : rightToLeft ? -1 : even;
+  const std::vector<uint16_t> kindC = runDithered(f.dithered, kindFirst, kindEnd, rightToLeft ? -1 : 1);
+  if (run(f.kindRoutine, 1) != kindC) __builtin_trap();
+  if (video::cpuHasSse2() && runDithered(f.ditheredSse2, kindFirst, kindEnd, rightToLeft ? -1 : 1) != kindC)
+    __builtin_trap();
+  if (video::cpuHasAvx2() && runDithered(f.ditheredAvx2, kindFirst, kindEnd, rightToLeft ? -1 : 1) != kindC)
+    __builtin_trap();
+  const std::vector<uint16_t> loopC = runDithered(f.dithered, first, end, step);
+  if (video::cpuHasSse2() && runDithered(f.ditheredSse2, first, end, step) != loopC) __builtin_trap();
+  if (video::cpuHasAvx2() && runDithered(f.ditheredAvx2, first, end, step) != loopC) __builtin_trap();
   return 0;
 }

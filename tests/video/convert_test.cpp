@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -25,7 +26,43 @@ struct Form {
   bool needsAvx2;
 };
 
+// A dithered form called with the column loop its kind routine gives it
+// (over the even cropped width, or every column for the zoomed kinds).
+int32_t croppedEven(int32_t width, int32_t limit) { return std::clamp(width, 0, limit) & ~1; }
+template <DitheredConverter F, Kind K>
+void withKindLoop(const uint8_t* luma, int32_t lumaStride, const uint8_t* cr, const uint8_t* cb,
+                  int32_t chromaStride, uint16_t* destination, int32_t width, int32_t height,
+                  int32_t rowGap, int32_t dither, int32_t brightness, const uint8_t* prevLuma,
+                  const uint8_t* prevCr, const uint8_t* prevCb, int32_t compare) {
+  int32_t first = 0, end = 0, step = 1;
+  switch (K) {
+    case Kind::kPlain: end = croppedEven(width, kPlainMaxWidth); break;
+    case Kind::kZoomed: end = std::clamp(width, 0, kZoomedMaxWidth); break;
+    case Kind::kRotated:
+    case Kind::kStrips:
+      first = croppedEven(width, kRotatedMaxWidth) - 1, end = -1, step = -1;
+      break;
+    case Kind::kZoomedRotated:
+      first = std::clamp(width, 0, kZoomedRotatedMaxWidth) - 1, end = 0, step = -1;
+      break;
+  }
+  F(luma, lumaStride, cr, cb, chromaStride, destination, width, height, rowGap, dither, brightness,
+    prevLuma, prevCr, prevCb, compare, first, end, step);
+}
+
 const Form kForms[] = {
+    {"PlainDitheredSSE2", Kind::kPlain, withKindLoop<ConvertPlainDithered_SSE2, Kind::kPlain>, true, false},
+    {"PlainDitheredAVX2", Kind::kPlain, withKindLoop<ConvertPlainDithered_AVX2, Kind::kPlain>, true, true},
+    {"RotatedDitheredSSE2", Kind::kRotated, withKindLoop<ConvertRotatedDithered_SSE2, Kind::kRotated>, true, false},
+    {"RotatedDitheredAVX2", Kind::kRotated, withKindLoop<ConvertRotatedDithered_AVX2, Kind::kRotated>, true, true},
+    {"StripsDitheredSSE2", Kind::kStrips, withKindLoop<ConvertRotatedStripsDithered_SSE2, Kind::kStrips>, true, false},
+    {"StripsDitheredAVX2", Kind::kStrips, withKindLoop<ConvertRotatedStripsDithered_AVX2, Kind::kStrips>, true, true},
+    {"ZoomedDitheredSSE2", Kind::kZoomed, withKindLoop<ConvertZoomedDithered_SSE2, Kind::kZoomed>, true, false},
+    {"ZoomedDitheredAVX2", Kind::kZoomed, withKindLoop<ConvertZoomedDithered_AVX2, Kind::kZoomed>, true, true},
+    {"ZoomedRotatedDitheredSSE2", Kind::kZoomedRotated,
+     withKindLoop<ConvertZoomedRotatedDithered_SSE2, Kind::kZoomedRotated>, true, false},
+    {"ZoomedRotatedDitheredAVX2", Kind::kZoomedRotated,
+     withKindLoop<ConvertZoomedRotatedDithered_AVX2, Kind::kZoomedRotated>, true, true},
     {"PlainDirectC", Kind::kPlain, ConvertPlainDirect_C, false, false},
     {"PlainDirectSSE2", Kind::kPlain, ConvertPlainDirect_SSE2, false, false},
     {"PlainDirectAVX2", Kind::kPlain, ConvertPlainDirect_AVX2, false, true},
@@ -528,11 +565,23 @@ TEST(ConvertDithered, ColumnLoopsOutsideThePictureStayInside) {
       {Kind::kZoomed, ConvertZoomedDithered, -5, 77, 1},
       {Kind::kZoomedRotated, ConvertZoomedRotatedDithered, 500, -500, -1},
   };
-  for (const Loop& loop : loops)
-    EXPECT_EQ(runDitheredAndCompare(loop.convert, pic, call, loop.first, loop.end, loop.step,
-                                    reference(loop.kind, pic, call)),
-              "")
-        << kindName(loop.kind);
+  // The vector forms take any loop too (as the C form does).
+  const std::map<DitheredConverter, std::vector<DitheredConverter>> vectorForms = {
+      {ConvertPlainDithered, {ConvertPlainDithered_SSE2, ConvertPlainDithered_AVX2}},
+      {ConvertRotatedDithered, {ConvertRotatedDithered_SSE2, ConvertRotatedDithered_AVX2}},
+      {ConvertRotatedStripsDithered, {ConvertRotatedStripsDithered_SSE2, ConvertRotatedStripsDithered_AVX2}},
+      {ConvertZoomedDithered, {ConvertZoomedDithered_SSE2, ConvertZoomedDithered_AVX2}},
+      {ConvertZoomedRotatedDithered, {ConvertZoomedRotatedDithered_SSE2, ConvertZoomedRotatedDithered_AVX2}},
+  };
+  for (const Loop& loop : loops) {
+    std::vector<DitheredConverter> forms = {loop.convert, vectorForms.at(loop.convert)[0]};
+    if (cpuHasAvx2()) forms.push_back(vectorForms.at(loop.convert)[1]);
+    for (DitheredConverter form : forms)
+      EXPECT_EQ(runDitheredAndCompare(form, pic, call, loop.first, loop.end, loop.step,
+                                      reference(loop.kind, pic, call)),
+                "")
+          << kindName(loop.kind);
+  }
   // A zero step converts nothing.
   Expected none = reference(Kind::kPlain, pic, call);
   std::fill(none.pixels.begin(), none.pixels.end(), -1);
@@ -646,6 +695,83 @@ TEST(ConvertVector, AgreesWithCOnRandomPlanes) {
       std::vector<uint16_t> b = convertInto(p.vector, pic, c, pitch, rows, 0x0F0F);
       ASSERT_EQ(a, b) << p.name << " " << w << "x" << h << " gap " << c.rowGap
                       << " brightness " << c.brightness << " compare " << c.compare;
+    }
+  }
+  if (!cpuHasAvx2()) GTEST_SKIP() << "AVX2 forms not run: no AVX2 on this processor";
+}
+
+// The dithered vector forms against the C form: random sizes, strides, gaps
+// and brightness, with and without comparison, on pictures of random samples
+// and on dark, bright and saturated ones, where many sums fall where the
+// limiting depends on the error coming in.
+TEST(ConvertVector, DitheredFormsAgreeWithCOnRandomAndSaturatedPlanes) {
+  struct DitheredPair {
+    const char* name;
+    Converter reference, sse2, avx2;
+    int32_t maxWidth, maxHeight;
+    bool rotated, zoomed;
+  };
+  const DitheredPair pairs[] = {
+      {"Plain", withKindLoop<ConvertPlainDithered, Kind::kPlain>,
+       withKindLoop<ConvertPlainDithered_SSE2, Kind::kPlain>, withKindLoop<ConvertPlainDithered_AVX2, Kind::kPlain>,
+       176, 220, false, false},
+      {"Rotated", withKindLoop<ConvertRotatedDithered, Kind::kRotated>,
+       withKindLoop<ConvertRotatedDithered_SSE2, Kind::kRotated>,
+       withKindLoop<ConvertRotatedDithered_AVX2, Kind::kRotated>, 220, 176, true, false},
+      {"Strips", withKindLoop<ConvertRotatedStripsDithered, Kind::kStrips>,
+       withKindLoop<ConvertRotatedStripsDithered_SSE2, Kind::kStrips>,
+       withKindLoop<ConvertRotatedStripsDithered_AVX2, Kind::kStrips>, 220, 176, true, false},
+      {"Zoomed", withKindLoop<ConvertZoomedDithered, Kind::kZoomed>,
+       withKindLoop<ConvertZoomedDithered_SSE2, Kind::kZoomed>, withKindLoop<ConvertZoomedDithered_AVX2, Kind::kZoomed>,
+       88, 110, false, true},
+      {"ZoomedRotated", withKindLoop<ConvertZoomedRotatedDithered, Kind::kZoomedRotated>,
+       withKindLoop<ConvertZoomedRotatedDithered_SSE2, Kind::kZoomedRotated>,
+       withKindLoop<ConvertZoomedRotatedDithered_AVX2, Kind::kZoomedRotated>, 110, 88, true, true},
+  };
+  if (!cpuHasSse2()) GTEST_SKIP() << "no SSE2";
+  std::mt19937 rng(4096);
+  std::uniform_int_distribution<int> widthOf(2, 340), heightOf(2, 260), pad(0, 9), gapOf(-2, 20),
+      brightOf(-300, 300);
+  // Sample ranges: anything; near black; near white; neutral luma with
+  // saturated chroma.
+  struct Range {
+    int yLo, yHi, cLo, cHi;
+  };
+  const Range ranges[] = {{0, 255, 0, 255}, {8, 24, 112, 144}, {226, 250, 112, 144}, {60, 190, 0, 255}};
+  for (int round = 0; round < 160; ++round) {
+    const int32_t w = widthOf(rng), h = heightOf(rng);
+    Picture pic = randomPicture(w, h, rng, pad(rng), pad(rng), round % 5 == 0 ? 0 : 1 << (round % 4));
+    const Range& range = ranges[round % 4];
+    std::uniform_int_distribution<int> luma(range.yLo, range.yHi), chroma(range.cLo, range.cHi);
+    for (Plane* p : {&pic.y, &pic.cr, &pic.cb}) {
+      for (uint8_t& v : p->bytes) v = static_cast<uint8_t>(p == &pic.y ? luma(rng) : chroma(rng));
+    }
+    if (round % 3 == 1) {  // a mostly unchanged picture: skipped blocks between converted ones
+      pic.prevY = pic.y;
+      pic.prevCr = pic.cr;
+      pic.prevCb = pic.cb;
+      for (int k = 0; k < 40; ++k) pic.prevY.bytes[rng() % pic.prevY.bytes.size()] ^= 0x20;
+    }
+    Call call;
+    call.dither = 1;
+    call.rowGap = gapOf(rng);
+    call.brightness = round % 11 == 0 ? (round % 2 ? INT32_MAX : INT32_MIN) : round % 4 ? brightOf(rng) : 0;
+    call.compare = round % 3 != 0;
+    for (const DitheredPair& p : pairs) {
+      const int32_t cw = std::min(w, p.maxWidth), ch = std::min(h, p.maxHeight);
+      Call c = call;
+      if (p.zoomed && round % 4 != 0) c.rowGap += p.rotated ? ch : cw;
+      const int32_t pitch = (p.rotated ? ch : cw) + std::max(c.rowGap, 0);
+      const int32_t rows = p.zoomed ? 2 * (p.rotated ? cw : ch) : p.rotated ? cw : ch;
+      const std::vector<uint16_t> want = convertInto(p.reference, pic, c, pitch, rows, 0x0F0F);
+      ASSERT_EQ(convertInto(p.sse2, pic, c, pitch, rows, 0x0F0F), want)
+          << p.name << " SSE2 " << w << "x" << h << " gap " << c.rowGap << " brightness "
+          << c.brightness << " compare " << c.compare << " round " << round;
+      if (cpuHasAvx2()) {
+        ASSERT_EQ(convertInto(p.avx2, pic, c, pitch, rows, 0x0F0F), want)
+            << p.name << " AVX2 " << w << "x" << h << " gap " << c.rowGap << " brightness "
+            << c.brightness << " compare " << c.compare << " round " << round;
+      }
     }
   }
   if (!cpuHasAvx2()) GTEST_SKIP() << "AVX2 forms not run: no AVX2 on this processor";
