@@ -71,7 +71,7 @@ void fastForward(plat::HWND) {
   MediaInfo* info = openMediaInfo();
   if (!info || info->frameCount <= 0) return;
   skin::SkinElement& button = theSkin().FFWDButton;
-  if (!engine::playback.fastForward.load() && button.Pushed == 0) skin::DrawPushed(button);
+  if (engine::playing() && !engine::playback.fastForward.load() && button.Pushed == 0) skin::DrawPushed(button);
   engine::fastForwardCommand();
 }
 

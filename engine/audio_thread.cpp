@@ -106,6 +106,13 @@ void submitBlock(AudioBlock* block, int32_t length, int32_t position, plat::HAND
   audio.bytesWritten.fetch_add(length, kRelaxed);
 }
 
+void resetUnplayed(plat::HWAVEOUT device) {
+  // The device hands every block back before the reset returns.
+  setFlag(audio.resetting, true);
+  plat::waveOutReset(device);
+  setFlag(audio.resetting, false);
+}
+
 void waveOutCompletion(plat::HWAVEOUT device, uint32_t message, uintptr_t, uintptr_t param1,
                        uintptr_t) {
   if (message != plat::WOM_DONE) return;
@@ -122,7 +129,9 @@ void waveOutCompletion(plat::HWAVEOUT device, uint32_t message, uintptr_t, uintp
     }
   }
   if (plat::HANDLE event = audio.eventNextFrame.load(kAcquire)) plat::SetEvent(event);
-  audio.lastPlayedPosition.store(static_cast<int32_t>(position), kRelease);
+  // Likewise the played position (the item's position, for audio only).
+  if (!flag(audio.seekInProgress)) audio.lastPlayedPosition.store(static_cast<int32_t>(position), kRelease);
+  if (!flag(audio.resetting)) audio.bytesPlayed.fetch_add(header->dwBufferLength, kRelaxed);
   plat::waveOutUnprepareHeader(device, header, sizeof *header);
   if (audio.queuedBlocks.fetch_sub(1, kAcqRel) - 1 == kQueueLimit) {
     if (plat::HANDLE event = audio.eventAudio.load(kAcquire)) plat::SetEvent(event);
@@ -256,7 +265,7 @@ void decodeLoop(AudioRun& run) {
 void closeDevice(AudioRun& run) {
   plat::waveOutRestart(run.device);
   if (flag(playback.stopRequested)) {
-    plat::waveOutReset(run.device);
+    resetUnplayed(run.device);
   } else {
     // Every block of a drain carries the same position (the decoder's input
     // count does not move while it drains), so the last position coming
@@ -264,7 +273,7 @@ void closeDevice(AudioRun& run) {
     while (audio.queuedBlocks.load(kAcquire) > 0) {
       // A stop during the play-out: what is left is dropped.
       if (flag(playback.stopRequested)) {
-        plat::waveOutReset(run.device);
+        resetUnplayed(run.device);
         break;
       }
       plat::Sleep(10);
@@ -303,6 +312,7 @@ plat::DWORD audioThreadMain(void* parameter) {
   audio.lastQueuedPosition.store(0, kRelease);
   audio.lastPlayedPosition.store(0, kRelease);
   audio.bytesWritten.store(0, kRelease);
+  audio.bytesPlayed.store(0, kRelease);
   audio.sampleRate.store(0, kRelease);
   audio.channels.store(0, kRelease);
   openRunEvents(*run);
@@ -329,6 +339,11 @@ plat::DWORD audioThreadMain(void* parameter) {
       finish(*run, false);
     } else {
       buildFormat(*run);
+      // A sound-only file's reader sees the whole file and states its real
+      // average rate; the decoder sees only the stream's start and gives the
+      // rate its header names, which for a variable rate can be far off. The
+      // running time and the position are reckoned from the average.
+      if (!run->hasVideo && run->bitrate > 0 && info->audioBitrate > 0) run->bitrate = info->audioBitrate;
       audio.decoderBitrate.store(run->bitrate, kRelease);
       int64_t span = info->audioBytes;
       if (run->bitrate == 0 && run->hasVideo) {

@@ -51,12 +51,12 @@ void logItemNotOpened(const char16_t* reader) {
   plat::hostLog("[Open] " + path + (reader ? ": could not be opened by " + plat::toUtf8(reader) : ": no reader"));
 }
 
-void logItemEnded(bool endReached, int32_t framesShown, int32_t dropped, int32_t frameCount,
+void logItemEnded(const char* how, int32_t framesShown, int32_t dropped, int32_t frameCount,
                   int64_t audioBytesPlayed) {
   char text[200];
   std::snprintf(text, sizeof text,
                 ": %s; frames shown %d of %d, dropped %d; audio bytes played %lld",
-                endReached ? "played to its end" : "stopped", framesShown, frameCount, dropped,
+                how, framesShown, frameCount, dropped,
                 static_cast<long long>(audioBytesPlayed));
   plat::hostLog("[End] " + openedPath + text);
 }

@@ -12,8 +12,9 @@ void logItemOpened(const MediaInfo& info);
 // On the window thread: currentPath found no reader (null) or the reader
 // named could not open it.
 void logItemNotOpened(const char16_t* reader);
-// On the playback thread as the item ends.
-void logItemEnded(bool endReached, int32_t framesShown, int32_t dropped, int32_t frameCount,
+// On the playback thread as the item ends: how it ended ("played to its
+// end", "stopped", ...) and the sound the device played.
+void logItemEnded(const char* how, int32_t framesShown, int32_t dropped, int32_t frameCount,
                   int64_t audioBytesPlayed);
 
 // "[Playback] started" as the playback thread lets the transport act (its

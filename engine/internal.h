@@ -58,6 +58,8 @@ void withDevice(void (*operation)(plat::HWAVEOUT device));
 // audio thread writes just after a reset is returned by the next one).
 void resetDeviceUntilEmpty();
 void resetDevice();
+// Resets a device: the blocks it hands back are counted as dropped.
+void resetUnplayed(plat::HWAVEOUT device);
 void pauseDevice();
 void restartDevice();
 

@@ -280,10 +280,15 @@ void openAndStart(plat::HWND window, int32_t startPercent) {
   bool playNow = flag(session.startPlaying);
   setFlag(playback.startedPlaying, playNow);
   logItemOpened(*info);
-  if (!startPlaybackThread(window)) return finishOpen();
   // Taken by this item here on the window thread, not when its playback
-  // thread gets to it: a start asked for meanwhile is the next item's.
+  // thread gets to it: a start asked for meanwhile is the next item's. It is
+  // taken before the thread starts: a short item may end (and ask for the
+  // next start, by repeat or the playlist) before the start call returns.
   setFlag(session.startPlaying, false);
+  if (!startPlaybackThread(window)) {
+    setFlag(session.startPlaying, playNow);
+    return finishOpen();
+  }
   if (playNow) {
     if (settings().keepBacklight) backlightHold(true);
     drawPushed(SkinButton::PlayButton);

@@ -114,6 +114,7 @@ void frameLoop(MediaInfo* info, const Events& events, bool withAudio) {
     {
       std::lock_guard<std::mutex> hold(passLock());
       if (currentFrameOf(info) >= info->frameCount || flag(playback.stopRequested)) break;
+      if (flag(playback.videoEnded)) break;
       runClock();
       int16_t lag = lagOf(c.dueFrame.load(kAcquire), c.nextFrame.load(kAcquire));
       pace = paceFor(lag, settings().maxLag);
@@ -145,6 +146,8 @@ bool startClock(MediaInfo* info, const Events& events) {
   playback.clockSpanMs.store(clockSpanFor(c.clockFrames.load(kAcquire), info->framesPerSecond),
                              kRelease);
   setFlag(playback.endReached, false);
+  setFlag(playback.videoEnded, false);
+  setFlag(playback.stopAsked, false);
   bool withAudio = false;
   if (flag(playback.withSound) && info->audioBytes > 0) {
     plat::ResetEvent(events.nextFrame);
@@ -189,6 +192,15 @@ void stepPlaylist() {
   }
 }
 
+// What ended the item, for the host log. Next and Previous stop the item
+// with endReached set, so the playlist steps as at an end.
+const char* endHow() {
+  if (!flag(playback.stopAsked)) return flag(playback.endReached) ? "played to its end" : "stopped";
+  if (!flag(playback.endReached)) return "stopped";
+  int32_t step = ui().stepOnEnd ? ui().stepOnEnd() : 1;
+  return step < 0 ? "stopped for the previous item" : "stopped for the next item";
+}
+
 }  // namespace
 
 plat::DWORD playbackThreadMain(void* parameter) {
@@ -212,14 +224,17 @@ plat::DWORD playbackThreadMain(void* parameter) {
   bool videoRanOut = !flag(playback.stopRequested);
   if (clockFrames != 0) {
     if (c.nextFrame.load(kAcquire) >= clockFrames) setFlag(playback.endReached, true);
+    // Frames that end early end a silent item there; with sound, the sound
+    // plays out and its own end ends the item.
+    if (videoRanOut && !withAudio && flag(playback.videoEnded)) setFlag(playback.endReached, true);
     if (!(videoRanOut && withAudio)) {
       setFlag(playback.stopRequested, true);
       if (withAudio) plat::SetEvent(events.audio);
     }
   }
   if (withAudio) plat::WaitForSingleObject(events.audioStopped, plat::INFINITE);
-  logItemEnded(flag(playback.endReached), playback.framesPresented.load(kAcquire),
-               c.droppedFrames.load(kAcquire), info->frameCount, audio.bytesWritten.load(kAcquire));
+  logItemEnded(endHow(), playback.framesPresented.load(kAcquire), c.droppedFrames.load(kAcquire),
+               info->frameCount, audio.bytesPlayed.load(kAcquire));
   if (flag(playback.endReached)) stepPlaylist();
   plat::ResetEvent(events.audioStopped);
 

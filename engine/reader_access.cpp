@@ -44,7 +44,14 @@ const uint8_t* readNextFrame(int32_t mode, int32_t* size, int32_t* keyFrame) {
   if (!info || !media::readerOps.ReadVideoFrame) return nullptr;
   std::lock_guard<std::mutex> hold(readerLock());
   int32_t n = media::readerOps.ReadVideoFrame(media::compressedFrameBuffer, mode);
-  if (n < 0) setFlag(playback.stopRequested, true);
+  // A failed read stops the playback; its end code tells a stream's window
+  // so. Only the read of a file's last frame is different: a file cut short
+  // inside its last frame has no more pictures to give, and the item ends as
+  // at its end (a playlist goes on).
+  if (n < 0) {
+    bool lastFrame = !flag(session.isStream) && currentFrameOf(info) >= info->frameCount - 1;
+    setFlag(lastFrame ? playback.videoEnded : playback.stopRequested, true);
+  }
   if (n <= 0) return nullptr;
   // A reader that claims more than the buffer holds is not believed past it.
   if (n > kCompressedFrameBufferSize) n = kCompressedFrameBufferSize;
@@ -64,14 +71,37 @@ void withDevice(void (*operation)(plat::HWAVEOUT device)) {
   if (device) operation(device);
 }
 
-void resetDevice() { withDevice([](plat::HWAVEOUT d) { plat::waveOutReset(d); }); }
+void resetDevice() { withDevice(resetUnplayed); }
 void pauseDevice() { withDevice([](plat::HWAVEOUT d) { plat::waveOutPause(d); }); }
 void restartDevice() { withDevice([](plat::HWAVEOUT d) { plat::waveOutRestart(d); }); }
+
+namespace {
+
+// An audio-only item whose sound plays: the position is what the device has
+// played, not what the decoder has read (that runs ahead by the whole
+// queue). The last block the device handed back carries the stream bytes
+// decoded up to it since the last seek (or the start), which began
+// audioSpanBytes before the end.
+bool playedPercent(const MediaInfo* info, double* percent) {
+  if (info->frameCount != 0 || info->audioBytes <= 0) return false;
+  if (audio.device.load(kAcquire) == nullptr || audio.decoderBitrate.load(kAcquire) <= 0) return false;
+  int64_t span = audio.audioSpanBytes.load(kAcquire);
+  if (span <= 0 || span > info->audioBytes) return false;
+  int64_t played = info->audioBytes - span + audio.lastPlayedPosition.load(kAcquire);
+  if (played > info->audioBytes) played = info->audioBytes;
+  *percent = static_cast<double>(played) * 100.0 / static_cast<double>(info->audioBytes);
+  return true;
+}
+
+}  // namespace
 
 double positionPercent() {
   // Unlocked, as the reader contract allows: readers keep their position
   // whole, and Open and Close run on the window thread like every caller.
-  if (!openInfo() || !media::readerOps.GetPositionPercent) return 0.0;
+  MediaInfo* info = openInfo();
+  if (!info || !media::readerOps.GetPositionPercent) return 0.0;
+  double percent = 0.0;
+  if (playedPercent(info, &percent)) return percent;
   return media::readerOps.GetPositionPercent();
 }
 

@@ -92,6 +92,7 @@ void resetState() {
   audio.eventNextFrame = nullptr;
   audio.eventAudio = nullptr;
   audio.bytesWritten = 0;
+  audio.bytesPlayed = 0;
   audio.sampleRate = 0;
   audio.channels = 0;
 }

@@ -46,6 +46,8 @@ struct PlaybackState {
   std::atomic<uint8_t> fastForward{0};
   std::atomic<uint8_t> transportBusy{0};
   std::atomic<uint8_t> loopRunning{0};      // the playback loop is between its start and end
+  std::atomic<uint8_t> videoEnded{0};       // a file's frame read failed: its frames end there
+  std::atomic<uint8_t> stopAsked{0};        // the window thread stopped this playback
   // startPlaying as the open found it: the window thread may set the shared
   // flag for the next item (a drop, a playlist click) before this item's
   // playback thread has started, and that must not be taken or cleared by it.
@@ -95,6 +97,8 @@ struct AudioState {
   std::atomic<plat::HANDLE> eventNextFrame{nullptr};
   std::atomic<plat::HANDLE> eventAudio{nullptr};
   std::atomic<int64_t> bytesWritten{0};     // PCM bytes handed to the device in this run
+  std::atomic<int64_t> bytesPlayed{0};      // of those, the bytes the device played
+  std::atomic<uint8_t> resetting{0};        // blocks coming back now were dropped, not played
   std::atomic<int32_t> sampleRate{0};       // the format the device was opened with
   std::atomic<int32_t> channels{0};
 };

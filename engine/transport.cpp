@@ -2,11 +2,14 @@
 // end, the Play/Pause button and picture options. All run on the window
 // thread and steer the playback and audio threads through the shared state,
 // the wave-out device and the named events.
+#include <algorithm>
+
 #include "codecs/binding.h"
 #include "engine/clocks.h"
 #include "engine/engine.h"
 #include "engine/host_log.h"
 #include "engine/internal.h"
+#include "platform/gx.h"
 #include "video/presentation.h"
 
 namespace engine {
@@ -36,6 +39,17 @@ void restartClockAtReader() {
 void stillPicture() {
   std::lock_guard<std::mutex> hold(passLock());
   video::showStillPicture();
+}
+
+// A picture laid out full screen while it plays covers only its own
+// rectangle, and no skin is drawn around it: the rest of the screen (the old
+// picture, the skin) is cleared to black. The next frame draws the picture.
+void clearScreenForFullScreen() {
+  std::lock_guard<std::mutex> hold(passLock());
+  auto* screen = static_cast<uint16_t*>(plat::GXBeginDraw());
+  if (!screen) return;
+  std::fill(screen, screen + plat::kScreenWidth * plat::kScreenHeight, uint16_t{0});
+  plat::GXEndDraw();
 }
 
 void pause() {
@@ -153,6 +167,7 @@ void stopPlayback() {
   // Cleared before the stop is asked for: a thread that ends at once must
   // find its "eventStopped" kept, not reset after it was set.
   plat::ResetEvent(events.stopped);
+  setFlag(playback.stopAsked, true);
   setFlag(playback.stopRequested, true);
   if (itemHasAudio()) {
     // A paused device would never return the blocks the audio thread waits
@@ -199,6 +214,8 @@ void seekTo(int32_t position, bool byChapter, bool byFrame) {
       left = byChapter ? ops.SeekChapter(position) : ops.Seek(position, byFrame ? 1 : 0);
     }
     audio.audioSpanBytes.store(static_cast<int64_t>(left), kRelease);
+    // Nothing of the new position has been played yet.
+    audio.lastPlayedPosition.store(0, kRelease);
     c.dueFrame.store(-99, kRelease);
     // The frames left are spread over the time they take from now on. A
     // reader that seeks while playing gets no resume to do this, and its loop
@@ -295,7 +312,16 @@ void changeVideoOption(plat::HWND, uint8_t* option) {
     toggle();
     if (ui().LayOutPicture) ui().LayOutPicture();
     video::chooseConverter(-1);
+    if (fullScreenVideo()) clearScreenForFullScreen();
     togglePause();
+    // The pause may have painted the skin (its bars came back over a full
+    // screen picture) with the Play button paused and the option not yet
+    // flipped: with the skin in view, the Play button shows the playing look
+    // again and the controls are drawn in the state they are in now.
+    if (!fullScreenVideo()) {
+      drawPushed(SkinButton::PlayButton);
+      if (ui().Repaint) ui().Repaint(true);
+    }
   }
 }
 

@@ -1,7 +1,9 @@
 // Applying a skin to the running player.
+#include "engine/engine.h"
 #include "platform/text.h"
 #include "shell/settings.h"
 #include "skin/controls.h"
+#include "skin/internal.h"
 #include "skin/skin.h"
 #include "skin/text.h"
 
@@ -13,6 +15,9 @@ bool seekTickRunning = false;
 
 void ApplySkin(char16_t* path, plat::HWND window) {
   LoadSkin(path);
+  // The new skin's buttons start popped up; a playing item keeps the Play
+  // button's playing look, which the next paint draws.
+  if (engine::playing() && !detail::paused()) theSkin.PlayButton.Pushed = 1;
   plat::wcopy(settings().skinPath, plat::wview(path, kSkinPathChars));
   if (seekTickRunning) plat::KillTimer(window, kTimerSeekTick);
   seekTickRunning = false;

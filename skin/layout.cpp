@@ -85,6 +85,11 @@ void ShowBars(bool shown) {
     if (link.shFullScreen) link.shFullScreen(link.mainWindow, plat::SHFS_HIDETASKBAR);
     plat::MoveWindow(link.mainWindow, r.left, 0, r.right, kHeightWithBars, false);
     if (layout.fullScreenVideo.load(std::memory_order_acquire)) Repaint(true);
+    // A full-screen picture may have been drawn over a bar that was never
+    // hidden (a large picture laid out while paused): it is drawn again
+    // whether or not showing it changed anything.
+    plat::InvalidateRect(link.menuBar, nullptr, false);
+    plat::UpdateWindow(link.menuBar);
   } else {
     plat::ShowWindow(taskBar, plat::SW_HIDE);
     plat::GetWindowRect(link.mainWindow, &r);

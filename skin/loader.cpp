@@ -2,12 +2,12 @@
 // substring searches from "[PocketPC]", a section from its name to the first
 // empty line (CR LF CR LF), each key found as its first occurrence at or
 // after the section's name and used only when it starts before that end.
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "platform/files.h"
+#include "platform/host.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "skin/internal.h"
@@ -106,8 +106,14 @@ void readPicture(std::string_view text, const SectionFinding& f, int key, std::u
   cut = kept.size() != whole.size();
 }
 
-void replaceImage(plat::HBITMAP& image, const char16_t* path, bool cut) {
+void replaceImage(plat::HBITMAP& image, const char16_t* path, bool cut, const char* what = nullptr) {
   plat::HBITMAP fresh = (path[0] && !cut) ? ImageLoader(path) : nullptr;
+  // A named picture that cannot be used is told once per load; the skin
+  // goes on without it (its controls and texts are drawn over a fill).
+  if (what && path[0] && !fresh) {
+    plat::hostLog(std::string("[Skin] the ") + what + " picture " + plat::toUtf8(plat::WView(path)) +
+                  (cut ? " has a path too long to open" : " could not be loaded"));
+  }
   if (image) plat::DeleteObject(image);
   image = fresh;
 }
@@ -151,8 +157,9 @@ bool LoadSkin(char16_t* path, LoadReport* report) {
     bool fits = fallback.size() < static_cast<size_t>(kSkinPathChars);
     if (fits) plat::wcopy(path, kSkinPathChars, fallback);
     if (!fits || !readFile(path, text)) {
-      std::fprintf(stderr, "lumivexor: no skin could be opened (neither the named one nor %s); "
-                   "the player runs without one\n", plat::toUtf8(fallback).c_str());
+      // The host log goes to stderr as well: said once, in both places.
+      plat::hostLog("[Skin] no skin could be opened (neither the named one nor " + plat::toUtf8(fallback) +
+                    "); the player runs without one");
       clearSkin();
       return false;
     }
@@ -174,8 +181,8 @@ bool LoadSkin(char16_t* path, LoadReport* report) {
   readPicture(text, r.files, 0, folder, theSkin.BackgroundPath, theSkin.BackgroundPathCut);
   readPicture(text, r.files, 1, folder, theSkin.ButtonsPath, theSkin.ButtonsPathCut);
 
-  replaceImage(theSkin.BackgroundImage, theSkin.BackgroundPath, theSkin.BackgroundPathCut);
-  replaceImage(theSkin.ButtonsImage, theSkin.ButtonsPath, theSkin.ButtonsPathCut);
+  replaceImage(theSkin.BackgroundImage, theSkin.BackgroundPath, theSkin.BackgroundPathCut, "Background");
+  replaceImage(theSkin.ButtonsImage, theSkin.ButtonsPath, theSkin.ButtonsPathCut, "Buttons");
   return true;
 }
 

@@ -179,9 +179,22 @@ ScrollPlacement placeScrollingTitle(int32_t scrollPos, int64_t cx, int32_t left,
   return p;
 }
 
+// The text's area is cleared before it is drawn again: with its part of the
+// Background picture, or, for a skin without one, with a fill of its back
+// colour (black when it names none), so the new text never lands on the old.
+void eraseBehindText(SkinElement& e, plat::HDC dc) {
+  if (theSkin.BackgroundImage || drawingSuppressed()) return DrawNormal(e);
+  plat::RECT r{e.Left, e.Top, static_cast<int32_t>(int64_t{e.Left} + e.Width),
+               static_cast<int32_t>(int64_t{e.Top} + e.Height)};
+  plat::HBRUSH fill = plat::CreateSolidBrush(detail::backColourGiven(e) ? detail::backColour(e) : plat::RGB(0, 0, 0));
+  plat::FillRect(dc, &r, fill);
+  plat::DeleteObject(fill);
+  e.Pushed = 0;
+}
+
 void DrawTitle(plat::HDC dc) {
   SkinElement& v = theSkin.InfoView;
-  DrawNormal(v);
+  eraseBehindText(v, dc);
   {
     TextLook look(v, dc);
     plat::RECT r{v.Left, v.Top, static_cast<int32_t>(int64_t{v.Left} + v.Width),
@@ -211,7 +224,7 @@ void DrawTime(plat::HDC dc) {
   std::u16string text = durationText(playingPosition(
       info, engine::audio.decoderBitrate.load(std::memory_order_acquire), detail::position()));
   TextLook look(t, dc);
-  DrawNormal(t);
+  eraseBehindText(t, dc);
   plat::RECT r{t.Left, t.Top, static_cast<int32_t>(int64_t{t.Left} + t.Width),
                static_cast<int32_t>(int64_t{t.Top} + t.Height)};
   plat::DrawText(dc, text.c_str(), static_cast<int>(text.size()), &r,

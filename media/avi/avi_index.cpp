@@ -276,6 +276,7 @@ bool buildIndexes(const WalkResult& walk) {
       continue;
     }
     b.finish();
+    if (useMovi) limitFrameCountToIndex();
     return true;
   }
 }

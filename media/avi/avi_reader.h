@@ -204,6 +204,9 @@ bool isAdtsFrame(const uint8_t* header, int32_t size);
 int32_t keyFrameSizeLimit(int32_t frameCount, double fps, int64_t mediaSize);
 // The video and audio chunk ids from the stream numbers.
 void setChunkIds();
+// A header that counts more frames than the movie data holds (a file without
+// its index chunk) counts those found.
+void limitFrameCountToIndex();
 // Fills the derived fields, reopens the input and positions it at the movie data.
 bool finishParse();
 // The whole parse after the header check.

@@ -146,6 +146,17 @@ void setChunkIds() {
   chunkId(info.audioChunkId, info.audioStream, 'w', 'b');
 }
 
+void limitFrameCountToIndex() {
+  MediaInfo& info = reader.info;
+  // A file cut short (no index chunk at its end; its header still counts
+  // the frames it was meant to hold) has only the frames found in its movie
+  // data: the clock, the running time and the seek bar are made of those, so
+  // the picture keeps pace with the sound that is there.
+  if (reader.videoIndexCount > 0 && reader.videoIndexCount < info.frameCount) {
+    info.frameCount = reader.videoIndexCount;
+  }
+}
+
 bool finishParse() {
   MediaInfo& info = reader.info;
   setChunkIds();

@@ -2,6 +2,7 @@
 
 #include <ogg/ogg.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -142,6 +143,32 @@ std::optional<StreamFacts> vorbisIdentification(const uint8_t* p, long bytes) {
   return facts;
 }
 
+// The granule position (samples from the start) of the stream's last page:
+// the last "OggS" page header of the serial in the file's final 64 KiB.
+int64_t lastGranule(const ReadAt& read, int64_t fileSize, uint32_t serial) {
+  constexpr int64_t kTail = 65536;
+  const int64_t from = std::max<int64_t>(0, fileSize - kTail);
+  std::vector<uint8_t> tail(size_t(fileSize - from));
+  tail.resize(read(from, tail.data(), tail.size()));
+  for (size_t i = tail.size() >= 27 ? tail.size() - 27 + 1 : 0; i-- > 0;) {
+    const uint8_t* p = &tail[i];
+    if (std::memcmp(p, "OggS", 4) != 0 || p[4] != 0 || le32(p + 14) != serial) continue;
+    const int64_t granule = int64_t(uint64_t(le32(p + 6)) | uint64_t(le32(p + 10)) << 32);
+    if (granule > 0) return granule;
+  }
+  return 0;
+}
+
+// The stream's real average: the file's bits over its running time. The
+// nominal rate an encoder writes can be far off it (a quality-based encode
+// of a simple sound), and the running time is reckoned from the average.
+int32_t averageBitrate(const ReadAt& read, int64_t fileSize, uint32_t serial, int32_t rate) {
+  const int64_t samples = lastGranule(read, fileSize, serial);
+  if (samples <= 0 || rate <= 0) return 0;
+  const double bitrate = double(fileSize) * 8.0 * rate / double(samples);
+  return bitrate >= 1 && bitrate < 1e7 ? int32_t(bitrate) : 0;
+}
+
 }  // namespace
 
 std::optional<StreamFacts> probeMpegAudio(const ReadAt& read, int64_t fileSize) {
@@ -201,6 +228,11 @@ std::optional<StreamFacts> probeOggVorbis(const ReadAt& read, int64_t fileSize) 
       if (ogg_stream_pagein(&stream, &page) == 0 && ogg_stream_packetout(&stream, &packet) == 1)
         facts = vorbisIdentification(packet.packet, packet.bytes);
       ogg_stream_clear(&stream);
+      const uint32_t serial = uint32_t(ogg_page_serialno(&page));
+      if (facts) {
+        const int32_t average = averageBitrate(read, fileSize, serial, facts->sampleRate);
+        if (average > 0) facts->bitrate = average;
+      }
     }
   }
   ogg_sync_clear(&sync);

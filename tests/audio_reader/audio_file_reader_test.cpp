@@ -159,6 +159,19 @@ TEST_F(AudioFileReaderTest, StreamKindsAndFormats) {
   }
 }
 
+// A quality-based Ogg encode of a plain tone names a nominal rate far above
+// what it takes: the reader states the real average (the file's bits over its
+// running time), so the running time comes out as the file's four seconds.
+TEST_F(AudioFileReaderTest, OggBitrateIsTheFilesRealAverage) {
+  const std::string path =
+      make("tone.ogg", "-f lavfi -i sine=frequency=880:sample_rate=44100 -t 4 -c:a libvorbis");
+  MediaInfo* info = open(path);
+  ASSERT_NE(info, nullptr);
+  ASSERT_GT(info->audioBitrate, 0);
+  const double seconds = double(info->audioBytes) * 8.0 / info->audioBitrate;
+  EXPECT_NEAR(seconds, 4.0, 0.05);
+}
+
 // The audio is the whole file, in order, whatever the sizes asked for.
 TEST_F(AudioFileReaderTest, ReadAudioDeliversTheFilesBytes) {
   for (const std::string& path : {sineMp3(), sineOgg()}) {

@@ -5,6 +5,11 @@
 #include "tests/engine/harness.h"
 
 #include "codecs/binding.h"
+#include "media/reader.h"
+#include "platform/host/host_internal.h"
+
+#include <fstream>
+#include <iterator>
 #include "tests/engine/fake_decoder.h"
 
 namespace enginetest {
@@ -160,6 +165,72 @@ TEST_F(Audio, AudioOnlyItemPlaysToItsEnd) {
   EXPECT_EQ(fakevideo::presentedCount(), 0);
 }
 
+// The position of an audio-only item (time display, seek bar, seek keys) is
+// the sound the device has played, not the input the decoder has read: that
+// runs ahead by the whole queue.
+TEST_F(Audio, AudioOnlyPositionIsWhatTheDevicePlayed) {
+  testreader::Config c = withSound(fakedecoder::kTag, 60);
+  c.frameCount = 0;
+  c.width = c.height = 0;
+  useNullAudio(false);
+  openItem(c, /*startPaused=*/true);
+  ASSERT_TRUE(pumpUntil([] { return audio.queuedBlocks.load() > 50; }));
+  // A paused device has played nothing, though the queue is full.
+  EXPECT_GT(media::readerOps.GetPositionPercent(), 1.0);
+  EXPECT_EQ(engine::positionPercent(), 0.0);
+  // A seek lands at its target, whatever the old queue held.
+  engine::seekTo(50, false, false);
+  EXPECT_DOUBLE_EQ(engine::positionPercent(), 50.0);
+  engine::togglePause();
+  ASSERT_TRUE(pumpUntil([] { return audio.lastPlayedPosition.load() > 0; }));
+  double played = engine::positionPercent();
+  EXPECT_GT(played, 50.0);
+  EXPECT_LT(played, media::readerOps.GetPositionPercent());
+  stopAndSettle();
+}
+
+// Sound only, the rate the running time is reckoned from is the reader's
+// average over the whole file; with a picture it stays the decoder's.
+TEST_F(Audio, SoundOnlyItemTakesTheReadersAverageRate) {
+  for (bool withVideo : {false, true}) {
+    SCOPED_TRACE(withVideo ? "with video" : "sound only");
+    testreader::Config c = withSound(fakedecoder::kTag);
+    c.audioBitrate = 96000;
+    if (!withVideo) {
+      c.frameCount = 0;
+      c.width = c.height = 0;
+    }
+    useNullAudio(false);
+    openItem(c);
+    ASSERT_TRUE(pumpUntil([] { return audio.device.load() != nullptr; }));
+    EXPECT_EQ(audio.decoderBitrate.load(), withVideo ? 128000 : 96000);
+    stopAndSettle();
+  }
+}
+
+// Next stops the item with endReached set (so the playlist steps): the host
+// log says so rather than calling it an end, and counts the sound the device
+// played, not the queue the stop dropped.
+TEST_F(Audio, HostLogTellsANextFromAnEndAndCountsThePlayedSound) {
+  const std::string logPath = (tempDir / "host.log").string();
+  plat::host::setLogFile(logPath);
+  useNullAudio(false);
+  openItem(withSound(fakedecoder::kTag));
+  ASSERT_TRUE(pumpUntil([] { return audio.bytesPlayed.load() > 0 && audio.queuedBlocks.load() > 10; }));
+  ui().stepOnEnd = 1;
+  playback.endReached = 1;
+  engine::stopOrStart(window);
+  ASSERT_TRUE(waitForEnd());
+  plat::host::setLogFile("");
+  EXPECT_GT(audio.bytesWritten.load(), audio.bytesPlayed.load());
+  std::ifstream in(logPath);
+  std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find(": stopped for the next item;"), std::string::npos) << log;
+  EXPECT_NE(log.find("audio bytes played " + std::to_string(audio.bytesPlayed.load()) + "\n"),
+            std::string::npos)
+      << log;
+}
+
 TEST_F(Audio, DecoderWithoutItsExportsPlaysTheItemSilently) {
   settings.audioOn = 1;
   plat::clock::setScale(20);
@@ -294,6 +365,12 @@ TEST_F(Audio, SeekWhilePausedLandsOnTheTargetFrameWithNothingDropped) {
   EXPECT_EQ(testreader::currentFrame(), 125);
   EXPECT_EQ(playback.counters.droppedFrames.load(), dropped);
   EXPECT_EQ(playback.counters.dueFrame.load(), -99);
+  // Resumed, the picture goes on from the target with the sound: the clock
+  // of the new position starts at its first frame, so nothing is skipped.
+  engine::togglePause();
+  ASSERT_TRUE(pumpUntil([] { return testreader::currentFrame() >= 175; }));
+  EXPECT_EQ(playback.counters.droppedFrames.load(), dropped);
+  EXPECT_EQ(playback.stopRequested.load(), 0);
 }
 
 TEST_F(Audio, EndOfFastForwardAlignsTheSoundToThePicture) {

@@ -243,6 +243,48 @@ TEST_F(EndOfItem, PlaylistRuleAtTheNaturalEnd) {
   }
 }
 
+// A file cut short inside its last frame: that read fails, the frames that
+// exist were shown, and the item ends as at its end, so the playlist goes on
+// (with sound, once the sound played out). A read that fails before the last
+// frame (a receiver whose sender went away) stops the item as before.
+TEST_F(EndOfItem, AFailedReadOfTheLastFrameEndsTheItemAndThePlaylistGoesOn) {
+  struct Case {
+    bool withSound;
+    int32_t frameCount;
+    bool ends;
+  };
+  for (const Case& e : {Case{false, 13, true}, Case{true, 13, true}, Case{false, 60, false}}) {
+    SCOPED_TRACE(std::string(e.withSound ? "with sound, " : "silent, ") + std::to_string(e.frameCount));
+    settings.audioOn = e.withSound ? 1 : 0;
+    if (e.withSound) useNullAudio(true);
+    ui().playlistLast = 1;
+    ui().playlistIndex = 0;
+    ui().stepOnEnd = 1;
+    testreader::Config c;
+    c.frameCount = e.frameCount;
+    c.framesInData = 12;
+    c.audioBytes = e.withSound ? 44100 * 4 / 2 : 0;
+    c.selfPaced = e.withSound ? 0 : 1;  // silent: every frame is shown, none late
+    ui().take();
+    fakevideo::reset();
+    openItem(c);
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(engine::playback.endReached.load(), e.ends ? 1 : 0);
+    EXPECT_EQ(testreader::currentFrame(), 12);
+    if (!e.withSound) {
+      EXPECT_EQ(fakevideo::shownFrames().size(), 12u);
+    }
+    EXPECT_EQ(ui().has("Advance 1"), e.ends);
+    for (const WindowMessage& m : messages()) {
+      if (m.message == engine::kMsgPlaybackEnded) {
+        EXPECT_EQ(m.lParam, 0);
+      }
+    }
+    stopAndSettle();
+    clearMessages();
+  }
+}
+
 TEST_F(EndOfItem, StartedWithASkinToTryTheProgramEndsAfterTheItem) {
   settings.audioOn = 0;
   plat::wcopy(engine::session.skinOverridePath, plat::WView(u"/skins/test.vxs"));

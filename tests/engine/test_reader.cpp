@@ -74,6 +74,7 @@ int32_t ReadVideoFrame(uint8_t* buffer, int32_t mayDrop) {
   record.readModes.push_back(mayDrop);
   int32_t frame = loadFrame();
   if (frame >= media.frameCount) return -1;
+  if (config.framesInData >= 0 && frame >= config.framesInData) return -1;
   storeFrame(frame + 1);
   if (config.undeliverable.count(frame)) return 0;
   int32_t size = config.bigFrames.count(frame) ? config.keyFrameSizeLimit + 1 : config.frameBytes;
@@ -108,8 +109,11 @@ int32_t SyncAudioToVideo() {
   return audioLeftAtFrame(loadFrame(), 0.0);
 }
 
+// Audio only: the share of the audio read so far, as a file reader counts it.
 double GetPositionPercent() {
-  return media.frameCount > 0 ? loadFrame() * 100.0 / media.frameCount : 0.0;
+  if (media.frameCount > 0) return loadFrame() * 100.0 / media.frameCount;
+  std::lock_guard<std::mutex> hold(lock);
+  return media.audioBytes > 0 ? audioPosition * 100.0 / media.audioBytes : 0.0;
 }
 
 int32_t Close() {

@@ -31,6 +31,7 @@ struct Config {
   int32_t frameBytes = 64;              // size of an ordinary frame
   std::set<int32_t> bigFrames;          // frames longer than keyFrameSizeLimit
   std::set<int32_t> undeliverable;      // ReadVideoFrame answers 0 for these
+  int32_t framesInData = -1;            // from this frame on reads fail (-1): the data ended
   std::vector<std::u16string> chapters; // names; chapter k starts at chapterFrames[k]
   std::vector<int32_t> chapterFrames;
   bool seekWhilePlaying = false;

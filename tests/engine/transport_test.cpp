@@ -4,6 +4,10 @@
 // Play/Pause in fast forward, the busy guard and picture options.
 #include "tests/engine/harness.h"
 
+#include <algorithm>
+
+#include "platform/gx.h"
+
 #include "codecs/binding.h"
 #include "tests/engine/fake_decoder.h"
 
@@ -239,6 +243,32 @@ TEST_F(Transport, VideoOptionWhilePlayingRechoosesTheConverter) {
   EXPECT_EQ(forms.back(), -1);
   EXPECT_TRUE(ui().has("LayOutPicture"));
   EXPECT_EQ(stillCount(), stills + 1);  // the pause around the change
+  // Once it plays again with the option flipped, the Play button takes the
+  // playing look back and the skin's controls are drawn in their new state.
+  std::vector<std::string> calls = ui().all();
+  auto played = std::find(calls.begin(), calls.end(), "DrawPushed PlayButton");
+  ASSERT_NE(played, calls.end());
+  EXPECT_NE(std::find(played, calls.end(), "Repaint 1"), calls.end());
+}
+
+// Full screen, the skin is out of sight: nothing of it is drawn, and what the
+// screen held around the new picture (the old picture, the skin) is cleared.
+TEST_F(Transport, VideoOptionWhilePlayingFullScreenClearsAroundThePicture) {
+  startVideo();
+  auto* screen = static_cast<uint16_t*>(plat::GXBeginDraw());
+  ASSERT_NE(screen, nullptr);
+  std::fill(screen, screen + plat::kScreenWidth * plat::kScreenHeight, uint16_t{0x07E0});
+  plat::GXEndDraw();
+  ui().fullScreen = true;
+  uint8_t option = 0;
+  ui().take();
+  engine::changeVideoOption(window, &option);
+  EXPECT_FALSE(ui().has("DrawPushed PlayButton"));
+  EXPECT_FALSE(ui().has("Repaint 1"));
+  screen = static_cast<uint16_t*>(plat::GXBeginDraw());
+  EXPECT_EQ(screen[0], 0);
+  EXPECT_EQ(screen[plat::kScreenWidth * plat::kScreenHeight - 1], 0);
+  plat::GXEndDraw();
 }
 
 TEST_F(Transport, VideoOptionWhilePausedShowsTheStillPicture) {

@@ -78,6 +78,23 @@ TEST_F(AviReaderTest, FrameCountBeyondATruncatedIndexEndsTheVideo) {
   EXPECT_LT(ops.ReadVideoFrame(media::compressedFrameBuffer, 0), 0);
 }
 
+// A file cut short loses its index chunk at the end: the frames found in its
+// movie data are all the item has, whatever its header promised.
+TEST_F(AviReaderTest, FileWithoutItsIndexChunkIsAsLongAsTheFramesItHolds) {
+  File f = framesFile(3, {0});
+  f.streams[0].length = 100;
+  f.index = Index::Missing;
+  ASSERT_EQ(open(f), 1);
+  EXPECT_EQ(info->frameCount, 3);
+  int32_t length = 0;
+  for (int i = 0; i < 3; ++i) readFrame(ops, 0, &length);
+  EXPECT_LT(ops.ReadVideoFrame(media::compressedFrameBuffer, 0), 0);
+  // More frames in the data than the header counts: the header's count holds.
+  f.streams[0].length = 2;
+  ASSERT_EQ(open(f), 1);
+  EXPECT_EQ(info->frameCount, 2);
+}
+
 TEST_F(AviReaderTest, MayDropSkipsAFrameOnlyWhenAKeyFrameFollows) {
   const File f = framesFile(4, {0, 2});
   ASSERT_EQ(open(f), 1);

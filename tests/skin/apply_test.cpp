@@ -63,6 +63,26 @@ TEST_F(ApplyTest, ASkinWithoutSeekButtonStopsTheSeekTick) {
   EXPECT_EQ(theSkin.VolumeButton.Left, 0);
 }
 
+// A skin applied while an item plays shows the Play button's playing look
+// (its buttons start popped up); paused or idle, the paused look.
+TEST_F(ApplyTest, ASkinAppliedWhilePlayingKeepsThePlayingLook) {
+  char16_t path[skin::kSkinPathChars] = {};
+  plat::wcopy(path, write("a.vxs", kFullSkin));
+  struct Case {
+    plat::DWORD thread;
+    uint8_t paused;
+    int32_t pushed;
+  };
+  for (const Case& c : {Case{0, 0, 0}, Case{7, 0, 1}, Case{7, 1, 0}}) {
+    engine::playback.playbackThreadId = c.thread;
+    engine::playback.paused = c.paused;
+    skin::ApplySkin(path, window_);
+    EXPECT_EQ(theSkin.PlayButton.Pushed, c.pushed) << c.thread << " " << int(c.paused);
+  }
+  engine::playback.playbackThreadId = 0;
+  engine::playback.paused = 0;
+}
+
 TEST_F(ApplyTest, TheEngineTableReachesTheSkin) {
   engine::UiOps ops;
   skin::fillUiOps(ops);

@@ -76,6 +76,22 @@ TEST_F(LayoutTest, FullScreenHidesTheBarsUnlessPaused) {
   EXPECT_EQ(layout.fullScreenVideo.load(), 1);
 }
 
+// A large picture laid out while paused leaves the bar shown, and the full
+// screen picture is drawn over it; showing the bars draws it again even so.
+TEST_F(LayoutTest, ShowingTheBarsRedrawsABarThatWasNeverHidden) {
+  theSkin.ViewPort = element(3, 21, 170, 150);
+  engine::playback.paused = 1;
+  skin::LayOutPicture(320, 240);
+  ASSERT_TRUE(plat::IsWindowVisible(menuBar_));
+  plat::UpdateWindow(menuBar_);
+  lvx_test_ui::journal().take();
+  skin::ShowBars(true);
+  bool barPainted = false;
+  for (const lvx_test_ui::Seen& s : lvx_test_ui::journal().take())
+    barPainted |= s.window == menuBar_ && s.message == plat::WM_PAINT;
+  EXPECT_TRUE(barPainted);
+}
+
 TEST_F(LayoutTest, TheFullScreenSettingIsKeptWhenThePictureFits) {
   theSkin.ViewPort = element(0, 20, 176, 160);
   settings_.fullScreen = 1;

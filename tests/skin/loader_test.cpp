@@ -5,8 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
+#include "platform/host/host_internal.h"
 #include "platform/text.h"
 #include "tests/skin/skin_fixture.h"
 
@@ -181,6 +184,22 @@ TEST_F(LoaderTest, PicturesAreDecodedAndABrokenOneIsAbsent) {
   // A later skin whose picture is missing leaves that image absent.
   ASSERT_TRUE(load(crlf({"[PocketPC]", "[Files]", "Background=gone.bmp", ""})));
   EXPECT_EQ(theSkin.BackgroundImage, nullptr);
+}
+
+// A picture the skin names but that cannot be used is told once, in the host
+// log (which goes to stderr as well), naming the picture.
+TEST_F(LoaderTest, APictureThatCannotBeLoadedIsToldOnce) {
+  home_.write("Skins/Dark/buttons.bmp", "BM this is not a picture");
+  const std::string logPath = home_.path() + "/host.log";
+  plat::host::setLogFile(logPath);
+  ASSERT_TRUE(load(crlf({"[PocketPC]", "[Files]", "Background=gone.bmp", "Buttons=buttons.bmp", ""})));
+  plat::host::setLogFile("");
+  std::ifstream in(logPath);
+  std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string folder = home_.path() + "/Skins/Dark/";
+  EXPECT_EQ(log,
+            "[Skin] the Background picture " + folder + "gone.bmp could not be loaded\n"
+            "[Skin] the Buttons picture " + folder + "buttons.bmp could not be loaded\n");
 }
 
 TEST_F(LoaderTest, ACutPicturePathIsNeverOpened) {

@@ -229,6 +229,25 @@ TEST_F(TextTest, ACentredTitleIsDrawnInsideTheInfoViewAndScrollPosMovesAnyway) {
   EXPECT_TRUE(same(screenPixel(2, 190), kBackground));  // the InfoView's normal look underneath
 }
 
+// A skin without its Background picture: the title's old text is cleared
+// with a fill before the new one is drawn, never printed over.
+TEST_F(TextTest, WithoutABackgroundTheTitleIsClearedBeforeItIsDrawn) {
+  plat::HBITMAP background = theSkin.BackgroundImage;
+  theSkin.BackgroundImage = nullptr;
+  theSkin.InfoView.ScrollText = 1;
+  plat::wcopy(skin::title.titleText, u"");
+  clearScreen(plat::RGB(0, 255, 0));  // what an earlier title left
+  {
+    plat::HDC dc = plat::GetDC(window_);
+    skin::DrawTitle(dc);
+    plat::ReleaseDC(window_, dc);
+  }
+  theSkin.BackgroundImage = background;
+  Box ink = inkOf(0, 176, 176, 192);
+  EXPECT_LT(ink.right, 0) << "the old text is still there";
+  EXPECT_TRUE(same(screenPixel(2, 170), plat::RGB(0, 255, 0)));  // outside the InfoView: untouched
+}
+
 TEST_F(TextTest, AScrollingTitleStartsAtScrollPos) {
   theSkin.InfoView.ScrollText = 1;
   plat::wcopy(skin::title.titleText, u" Song ");
