@@ -73,6 +73,8 @@ void restartDecoder();
 // Stops a running playback and waits for its thread's end (stopOrStart's
 // stop); returns at once when nothing plays.
 void stopPlayback();
+// Lets a playback thread held at its start (a paused start) go on.
+void releaseStart();
 
 // The playback loop's frame read (also used by the still picture).
 const uint8_t* readNextFrame(int32_t mode, int32_t* size, int32_t* keyFrame);

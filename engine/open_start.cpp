@@ -285,10 +285,15 @@ void openAndStart(plat::HWND window, int32_t startPercent) {
   // taken before the thread starts: a short item may end (and ask for the
   // next start, by repeat or the playlist) before the start call returns.
   setFlag(session.startPlaying, false);
+  // A paused start holds the thread before its first pass: no frame is read
+  // or dropped before the pause and the seek below are in place.
+  setFlag(playback.startHeld, !playNow);
   if (!startPlaybackThread(window)) {
+    releaseStart();
     setFlag(session.startPlaying, playNow);
     return finishOpen();
   }
+  if (link().playbackThreadCreated) link().playbackThreadCreated();
   if (playNow) {
     if (settings().keepBacklight) backlightHold(true);
     drawPushed(SkinButton::PlayButton);
@@ -300,6 +305,7 @@ void openAndStart(plat::HWND window, int32_t startPercent) {
     if (!now || now->frameCount == 0) plat::Sleep(2000);
     seekTo(startPercent, false, false);
   }
+  releaseStart();
   finishOpen();
 }
 

@@ -177,6 +177,16 @@ bool startClock(MediaInfo* info, const Events& events) {
   return withAudio;
 }
 
+// An item that starts paused reads and shows nothing before the window
+// thread has paused it (and sought its start position): the loop begins only
+// once the open lets it go, or a stop came.
+void waitForTheStart() {
+  if (!flag(playback.startHeld)) return;
+  setFlag(playback.waitingAtStart, true);
+  playback.startHeld.wait(1, kAcquire);
+  setFlag(playback.waitingAtStart, false);
+}
+
 // The end-of-item rule of the playlist.
 void stepPlaylist() {
   const UiOps& ops = ui();
@@ -212,6 +222,7 @@ plat::DWORD playbackThreadMain(void* parameter) {
   playback.framesPresented.store(0, kRelease);
 
   bool withAudio = startClock(info, events);
+  waitForTheStart();
   frameLoop(info, events, withAudio);
 
   if (playback.fastForward.exchange(0, std::memory_order_acq_rel)) {

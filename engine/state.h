@@ -52,6 +52,11 @@ struct PlaybackState {
   // flag for the next item (a drop, a playlist click) before this item's
   // playback thread has started, and that must not be taken or cleared by it.
   std::atomic<uint8_t> startedPlaying{0};
+  // An item that starts paused: its playback thread waits before its first
+  // pass until the window thread has paused it and moved it to its start
+  // position (startHeld), and says that it waits (waitingAtStart).
+  std::atomic<uint8_t> startHeld{0};
+  std::atomic<uint8_t> waitingAtStart{0};
   std::atomic<uint8_t> withSound{0};        // the open item plays its sound (fixed at its start)
   int32_t failedOpens = 0;                  // playlist entries that failed to open in a row
   std::atomic<plat::HANDLE> playbackThread{nullptr};

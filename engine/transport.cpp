@@ -152,6 +152,11 @@ void stopOrStart(plat::HWND window) {
   stopPlayback();
 }
 
+void releaseStart() {
+  playback.startHeld.store(0, kRelease);
+  playback.startHeld.notify_all();
+}
+
 void stopPlayback() {
   if (playback.playbackThreadId.load(kAcquire) == 0) return;
   if (flag(playback.stopRequested)) {
@@ -169,6 +174,8 @@ void stopPlayback() {
   plat::ResetEvent(events.stopped);
   setFlag(playback.stopAsked, true);
   setFlag(playback.stopRequested, true);
+  // A thread held at its start sees the stop once let go.
+  releaseStart();
   if (itemHasAudio()) {
     // A paused device would never return the blocks the audio thread waits
     // for; the reset hands them all back first.

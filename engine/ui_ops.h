@@ -69,6 +69,9 @@ struct EngineLink {
   bool oem740Or750 = false;
   // Optional observer, on the playback thread: a frame was put on the screen.
   void (*framePresented)(int32_t frame) = nullptr;
+  // Optional observer, on the window thread: an open created its playback
+  // thread and has not yet paused it or moved it to its start position.
+  void (*playbackThreadCreated)() = nullptr;
 };
 void setEngineLink(const EngineLink& link);
 const EngineLink& link();

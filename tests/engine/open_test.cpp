@@ -1,7 +1,11 @@
 // openAndStart: what it refuses and how it tells the user, the chapter menu
-// items, the start paused, the resume at a position, a failed entry of a
-// playlist, and the way out of every case with the menu bar enabled again.
+// items, the start paused (nothing read before the pause), the resume at a
+// position, a failed entry of a playlist, and the way out of every case with
+// the menu bar enabled again.
 #include "tests/engine/harness.h"
+
+#include <chrono>
+#include <thread>
 
 #include "platform/registry.h"
 
@@ -232,6 +236,51 @@ TEST_F(Open, WithoutStartPlayingTheItemOpensPaused) {
   plat::clock::setScale(20);
   ASSERT_TRUE(waitForEnd());
   EXPECT_EQ(playback.endReached.load(), 1);
+}
+
+// Holds the open on the window thread right after it created the playback
+// thread, until that thread has either read a frame or waits for its start:
+// a thread that would run ahead of the pause gets every chance to.
+void holdUntilTheThreadGotAhead() {
+  auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (testreader::calls().readModes.empty() && playback.waitingAtStart.load() == 0) {
+    if (std::chrono::steady_clock::now() > guard) return;
+    std::this_thread::yield();
+  }
+}
+
+TEST_F(Open, APausedStartReadsNoFrameBeforeThePauseAndTheSeekAreInPlace) {
+  struct Case {
+    const char* name;
+    uint32_t selfPaced;
+  };
+  for (const Case& k : {Case{"tick clock", 0}, Case{"self-paced", 1}}) {
+    SCOPED_TRACE(k.name);
+    settings.audioOn = 0;
+    // Handing the link over also starts a fresh presentation record.
+    engine::EngineLink l = engine::link();
+    l.playbackThreadCreated = holdUntilTheThreadGotAhead;
+    engine::setEngineLink(l);
+    testreader::Config c;
+    c.selfPaced = k.selfPaced;
+    openItem(c, /*startPaused=*/true, /*startPercent=*/40);
+
+    testreader::Calls seen = testreader::calls();
+    EXPECT_EQ(seen.readsWhilePlaying, 0);
+    EXPECT_EQ(playback.paused.load(), 1);
+    ASSERT_FALSE(seen.seeks.empty());
+    EXPECT_EQ(seen.seeks.front().position, 40);
+    EXPECT_TRUE(seen.seeks.front().pausedAtCall);
+    EXPECT_GE(fakevideo::snapshot().stills.size(), 1u);
+    EXPECT_EQ(playback.framesPresented.load(), 0);
+    // Nothing was dropped while it waited; once resumed it plays from there.
+    EXPECT_EQ(playback.counters.droppedFrames.load(), 0);
+    EXPECT_GE(testreader::currentFrame(), 100);
+    engine::togglePause();
+    ASSERT_TRUE(pumpUntil([] { return playback.framesPresented.load() > 0; }));
+    EXPECT_GT(testreader::calls().readsWhilePlaying, 0);
+    stopAndSettle();
+  }
 }
 
 TEST_F(Open, AudioOnlyItemResumedAtAPositionWaitsBeforeSeeking) {

@@ -72,6 +72,7 @@ int32_t ReadAudio(uint8_t* buffer, int32_t count) {
 int32_t ReadVideoFrame(uint8_t* buffer, int32_t mayDrop) {
   std::lock_guard<std::mutex> hold(lock);
   record.readModes.push_back(mayDrop);
+  if (!pausedNow()) ++record.readsWhilePlaying;
   int32_t frame = loadFrame();
   if (frame >= media.frameCount) return -1;
   if (config.framesInData >= 0 && frame >= config.framesInData) return -1;

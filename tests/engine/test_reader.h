@@ -54,6 +54,7 @@ struct Calls {
   int32_t closesWhilePlaying = 0;  // Close came while a playback thread ran
   int32_t stops = 0;
   std::vector<int32_t> readModes;  // mayDrop of every ReadVideoFrame
+  int32_t readsWhilePlaying = 0;   // ReadVideoFrame calls that came with the paused flag clear
   std::vector<SeekCall> seeks;
   int64_t audioDelivered = 0;
 };
