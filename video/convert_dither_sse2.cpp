@@ -1,5 +1,5 @@
-// The SSE2 dithered forms of the five kinds: eight pixels of the error chain
-// a vector (convert_dither_vector.inc says how the chain is resolved).
+// The SSE2 dithered forms of the five kinds: eight 16-bit lanes or sixteen byte
+// lanes a vector (convert_dither_vector.inc says how the error chain is run).
 #include "video/convert_dither_x86.h"
 
 namespace video {
@@ -18,40 +18,7 @@ struct I {
   LVX_DT static V set1(int32_t v) { return _mm_set1_epi16(static_cast<int16_t>(v)); }
   LVX_DT static V add(V a, V b) { return _mm_add_epi16(a, b); }
   LVX_DT static V sub(V a, V b) { return _mm_sub_epi16(a, b); }
-  LVX_DT static V and_(V a, V b) { return _mm_and_si128(a, b); }
-  LVX_DT static V or_(V a, V b) { return _mm_or_si128(a, b); }
   LVX_DT static V andnot(V a, V b) { return _mm_andnot_si128(a, b); }  // ~a & b
-  LVX_DT static V gt(V a, V b) { return _mm_cmpgt_epi16(a, b); }
-  LVX_DT static V eq(V a, V b) { return _mm_cmpeq_epi16(a, b); }
-  LVX_DT static V max(V a, V b) { return _mm_max_epi16(a, b); }
-  LVX_DT static V min(V a, V b) { return _mm_min_epi16(a, b); }
-  template <int N> LVX_DT static V srai(V a) { return _mm_srai_epi16(a, N); }
-  template <int N> LVX_DT static V srli(V a) { return _mm_srli_epi16(a, N); }
-  template <int N> LVX_DT static V slli(V a) { return _mm_slli_epi16(a, N); }
-  // Lane i takes lane i - N; the first N lanes become 0.
-  template <int N> LVX_DT static V up(V a) { return _mm_slli_si128(a, 2 * N); }
-  // The prefix sum that restarts at lanes with bit 15 set (which keep their
-  // own value): each lane adds the one before unless it restarts, and
-  // takes over that lane's flag.
-  LVX_DT static V scanStep(V w, V shifted) { return _mm_add_epi16(w, _mm_andnot_si128(_mm_srai_epi16(w, 15), shifted)); }
-  LVX_DT static V scan(V w) {
-    w = scanStep(w, _mm_slli_si128(w, 2));
-    w = scanStep(w, _mm_slli_si128(w, 4));
-    return scanStep(w, _mm_slli_si128(w, 8));
-  }
-  // The lowest set lane of a lane mask, alone.
-  LVX_DT static V firstLane(V m) {
-    const int lane = __builtin_ctz(static_cast<unsigned>(_mm_movemask_epi8(m))) / 2;
-    return _mm_cmpeq_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), _mm_set1_epi16(static_cast<int16_t>(lane)));
-  }
-  // The chains run in 16-bit lanes (the byte chains want SSSE3).
-  static constexpr bool kByteChains = false;
-  static V pixelsByByteChains(V r, V g, V b, V skip, DitherError& e);
-  struct Pending {};
-  struct Carry {};
-  LVX_DT static int32_t last(V a) { return _mm_extract_epi16(a, 7); }
-  LVX_DT static V withFirst(V a, int32_t v) { return _mm_insert_epi16(a, v, 0); }
-  LVX_DT static bool any(V m) { return _mm_movemask_epi8(m) != 0; }
   LVX_DT static V load(const int16_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); }
   LVX_DT static void store(int16_t* p, V v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); }
 
@@ -70,46 +37,47 @@ struct I {
                         _mm_srai_epi32(_mm_madd_epi16(ybHi, fB), 13));
   }
 
-  LVX_DT static V widen4(const uint8_t* p) {
-    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(load32(p))), _mm_setzero_si128());
+  // Byte lanes: the plain, rotated and strip kinds run kSegments runs of the
+  // chain side by side, one a byte lane.
+  static constexpr int kSegments = 16;
+  LVX_DT static V unpackLoBytes(V a, V b) { return _mm_unpacklo_epi8(a, b); }
+  LVX_DT static V unpackHiBytes(V a, V b) { return _mm_unpackhi_epi8(a, b); }
+  LVX_DT static V pair(__m128i a, __m128i) { return a; }
+  LVX_DT static V bytesLoad(const uint8_t* p) { return _mm_load_si128(reinterpret_cast<const V*>(p)); }
+  LVX_DT static void bytesStore(uint8_t* p, V v) { _mm_store_si128(reinterpret_cast<V*>(p), v); }
+  LVX_DT static V bytesSet1(int v) { return _mm_set1_epi8(static_cast<char>(v)); }
+  LVX_DT static V bytesAnd(V a, V b) { return _mm_and_si128(a, b); }
+  LVX_DT static bool bytesSame(V a, V b) { return _mm_movemask_epi8(_mm_cmpeq_epi8(a, b)) == 0xFFFF; }
+  // (e + p) - n, each step limited to 0..255.
+  LVX_DT static V limitedSum(V e, V p, V n) { return _mm_subs_epu8(_mm_adds_epu8(e, p), n); }
+  // Bytes 0..7 and 8..15 as 16-bit lanes, and back (limited to 0..255).
+  LVX_DT static V widenLo(V b) { return _mm_unpacklo_epi8(b, _mm_setzero_si128()); }
+  LVX_DT static V widenHi(V b) { return _mm_unpackhi_epi8(b, _mm_setzero_si128()); }
+  LVX_DT static V narrow(V lo, V hi) { return _mm_packus_epi16(lo, hi); }
+  // The low and high bytes of the pixels packed from limited colours.
+  LVX_DT static void packedBytes(V r, V g, V b, V& low, V& high) {
+    low = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(r, 3), _mm_set1_epi8(0x1F)),
+                       _mm_and_si128(_mm_slli_epi16(g, 3), _mm_set1_epi8(static_cast<char>(0xE0))));
+    high = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(g, 5), _mm_set1_epi8(0x07)),
+                        _mm_and_si128(b, _mm_set1_epi8(static_cast<char>(0xF8))));
   }
-  // Four columns of a row pair in chain order: y0[0], y0[1], y1[0], y1[1],
-  // y0[2], y0[3], y1[2], y1[3].
-  LVX_DT static V rowPairLanes(const uint8_t* y0, const uint8_t* y1) {
-    return _mm_unpacklo_epi32(widen4(y0), widen4(y1));
+  // A lane's 16 pixels from their low and high bytes, eight a vector.
+  LVX_DT static void lanePixels(V low, V high, V* lane, V*) {
+    lane[0] = _mm_unpacklo_epi8(low, high);
+    lane[1] = _mm_unpackhi_epi8(low, high);
   }
-  // The same columns from the right: y0[3], y0[2], y1[3], y1[2], y0[1], ...
-  LVX_DT static V rowPairLanesReversed(const uint8_t* y0, const uint8_t* y1) {
-    return _mm_unpacklo_epi32(_mm_shufflelo_epi16(widen4(y0), 0x1B), _mm_shufflelo_epi16(widen4(y1), 0x1B));
+
+  // Pixel pairs (a, b) of 16 lanes, four lanes a vector, in lane order.
+  LVX_DT static void columnPairs(V lowA, V highA, V lowB, V highB, V* pairs) {
+    const V a = _mm_unpacklo_epi8(lowA, highA), a2 = _mm_unpackhi_epi8(lowA, highA);
+    const V b = _mm_unpacklo_epi8(lowB, highB), b2 = _mm_unpackhi_epi8(lowB, highB);
+    pairs[0] = _mm_unpacklo_epi16(a, b);
+    pairs[1] = _mm_unpackhi_epi16(a, b);
+    pairs[2] = _mm_unpacklo_epi16(a2, b2);
+    pairs[3] = _mm_unpackhi_epi16(a2, b2);
   }
-  LVX_DT static V widen2(const uint8_t* p) {
-    uint16_t two;
-    std::memcpy(&two, p, sizeof two);
-    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(two), _mm_setzero_si128());
-  }
-  // Two blocks' chroma: c[0] in the first four lanes, c[1] in the next four.
-  LVX_DT static V blockChroma(const uint8_t* c) {
-    const V d = _mm_unpacklo_epi16(widen2(c), widen2(c));
-    return _mm_unpacklo_epi32(d, d);
-  }
-  // c[1] first, then c[0].
-  LVX_DT static V blockChromaReversed(const uint8_t* c) {
-    const V s = _mm_shufflelo_epi16(widen2(c), 0xE1);
-    const V d = _mm_unpacklo_epi16(s, s);
-    return _mm_unpacklo_epi32(d, d);
-  }
-  // Four columns from the right, each column's upper pixel before its
-  // lower: y0[3], y1[3], y0[2], y1[2], y0[1], ...
-  LVX_DT static V stripLanes(const uint8_t* y0, const uint8_t* y1) {
-    return _mm_unpacklo_epi16(_mm_shufflelo_epi16(widen4(y0), 0x1B), _mm_shufflelo_epi16(widen4(y1), 0x1B));
-  }
-  // Their chroma, upper from row c0, lower from row c1: columns 3 and 2 take
-  // c[1], columns 1 and 0 take c[0].
-  LVX_DT static V stripChroma(const uint8_t* c0, const uint8_t* c1) {
-    const V upper = _mm_shufflelo_epi16(widen2(c0), 0x05);  // c[1], c[1], c[0], c[0]
-    const V lower = _mm_shufflelo_epi16(widen2(c1), 0x05);
-    return _mm_unpacklo_epi16(upper, lower);
-  }
+  LVX_DT static void storePixels(uint16_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
+
   // Chain-order pixels of two blocks to their four columns of both rows.
   LVX_DT static void plainStore(V p, uint16_t* o0, uint16_t* o1) {
     const V rows = _mm_shuffle_epi32(p, _MM_SHUFFLE(3, 1, 2, 0));

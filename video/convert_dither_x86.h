@@ -3,6 +3,8 @@
 // convert_dither_avx2.cpp): the crop of each kind and the test of whether a
 // column loop is the one the kind routine uses, the only loop the vector
 // bodies (convert_dither_vector.inc) run; any other goes to the C form.
+#include <memory>
+
 #include "video/convert_x86.h"
 
 #define LVX_DITHER_PASS_ARGS LVX_PASS_ARGS, firstColumn, endColumn, step
