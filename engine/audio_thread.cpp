@@ -214,6 +214,34 @@ int32_t positionFor(const AudioRun& run, int32_t decoderPosition, int64_t runnin
   return static_cast<int32_t>(static_cast<uint32_t>(running));
 }
 
+enum class Feed { kFed, kSeekCame, kInputEnded };
+
+// Reads fresh input after what the decoder kept and hands it to the decoder,
+// the one with the other: a seek waits for a feed in progress before it
+// restarts the decoder and moves the reader, and what was kept from before a
+// seek is not the stream after it, so it is dropped.
+Feed feedDecoder(AudioRun& run, int32_t& carry, uint32_t& seeksSeen, AudioBlock* block, int32_t* produced,
+                 int32_t* position) {
+  std::lock_guard<std::mutex> feeding(audioFeedLock());
+  if (flag(audio.seekInProgress)) return Feed::kSeekCame;
+  const uint32_t seeks = audio.seeks.load(kAcquire);
+  if (seeks != seeksSeen) {
+    seeksSeen = seeks;
+    carry = kAllInputUsed;
+  }
+  int32_t keep = carry == kAllInputUsed ? 0 : carry;
+  if (keep < kInputBytes) keep = keepTail(run.input, run.inputLength, keep);
+  int32_t fresh = 0;
+  if (keep != kInputBytes) {
+    fresh = readAudio(run.input + keep, kInputBytes - keep);
+    if (fresh == 0) return Feed::kInputEnded;
+  }
+  run.inputLength = keep + fresh;
+  carry = run.entries.DecompressAudio(run.input, run.inputLength, block->data, kAudioOutputCapacity, produced,
+                                      position);
+  return Feed::kFed;
+}
+
 // Decodes and queues until the input ends, the decoder stops consuming, or a
 // stop is asked for.
 void decodeLoop(AudioRun& run) {
@@ -223,22 +251,20 @@ void decodeLoop(AudioRun& run) {
   int32_t carry = builtIn ? 0 : kInputBytes;
   if (builtIn) run.inputLength = 0;
   int64_t running = 0;
+  uint32_t seeksSeen = audio.seeks.load(kAcquire);
   for (;;) {
     // Nothing is read or queued while a seek moves the reader.
     while (flag(audio.seekInProgress) && !flag(playback.stopRequested)) plat::Sleep(1);
+    if (flag(playback.stopRequested)) break;
     plat::SetEvent(run.nextFrame);
-    int32_t keep = carry == kAllInputUsed ? 0 : carry;
-    if (keep < kInputBytes) keep = keepTail(run.input, run.inputLength, keep);
-    int32_t fresh = 0;
-    if (keep != kInputBytes) {
-      fresh = readAudio(run.input + keep, kInputBytes - keep);
-      if (fresh == 0) break;
-    }
-    run.inputLength = keep + fresh;
     auto* block = new AudioBlock;
     int32_t produced = 0, position = 0;
-    carry = run.entries.DecompressAudio(run.input, run.inputLength, block->data,
-                                        kAudioOutputCapacity, &produced, &position);
+    const Feed fed = feedDecoder(run, carry, seeksSeen, block, &produced, &position);
+    if (fed != Feed::kFed) {
+      releaseBlock(block);
+      if (fed == Feed::kInputEnded) break;
+      continue;
+    }
     produced = checkedProduced(produced);
     running += produced;
     submitBlock(block, produced, positionFor(run, position, running), run.queueEvent);

@@ -37,6 +37,11 @@ inline bool itemHasAudio() {
 // Stop is what makes a read that waits for the network return.
 std::mutex& readerLock();
 std::mutex& audioReadLock();
+// The audio thread reads its input and hands it to the decoder under this
+// lock, so that a seek (or the end of a fast forward), which takes it before
+// it restarts the decoder and moves the reader, never comes between the
+// two. Taken before the reader locks and the decoder lock.
+std::mutex& audioFeedLock();
 int32_t lockedReadVideoFrame(int32_t mayDrop);
 int32_t currentFrameOf(const MediaInfo* info);
 

@@ -20,6 +20,11 @@ std::mutex& audioReadLock() {
   return lock;
 }
 
+std::mutex& audioFeedLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 std::mutex& deviceLock() {
   static std::mutex lock;
   return lock;

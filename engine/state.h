@@ -90,6 +90,9 @@ struct AudioState {
   // Set by a seek from its start to its end: the audio thread reads and
   // decodes nothing meanwhile, so the queue can empty on the paused device.
   std::atomic<uint8_t> seekInProgress{0};
+  // Counts the seeks (and fast-forward ends) that moved the sound: input the
+  // audio thread kept from before one is dropped.
+  std::atomic<uint32_t> seeks{0};
   std::atomic<int32_t> decoderBitrate{0};
   char16_t tagTitle[kTagChars] = {};
   char16_t tagArtist[kTagChars] = {};

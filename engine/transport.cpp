@@ -206,6 +206,12 @@ void seekTo(int32_t position, bool byChapter, bool byFrame) {
   c.dueFrame.store(-99, kRelease);
   setFlag(audio.seeking, true);
   setFlag(audio.seekInProgress, true);
+  // A feed of the audio thread that began before the flag was set ends
+  // before the decoder restarts; any later one waits for the seek.
+  if (withAudio) {
+    std::lock_guard<std::mutex> feeding(audioFeedLock());
+    audio.seeks.fetch_add(1, kAcqRel);
+  }
   if (!wasPaused && !whilePlaying) togglePause();
   // Every block queued for the old position comes back before the reader
   // and the clock move, paused or not: a position of before the seek is
@@ -259,13 +265,18 @@ void endFastForward() {
     drawNormal(SkinButton::FFWDButton);
   }
   if (itemHasAudio()) {
-    int32_t left = 0;
-    if (media::readerOps.SyncAudioToVideo) {
-      std::scoped_lock hold(readerLock(), audioReadLock());
-      left = media::readerOps.SyncAudioToVideo();
+    {
+      // The sound moves and the decoder restarts with no feed between.
+      std::lock_guard<std::mutex> feeding(audioFeedLock());
+      int32_t left = 0;
+      if (media::readerOps.SyncAudioToVideo) {
+        std::scoped_lock hold(readerLock(), audioReadLock());
+        left = media::readerOps.SyncAudioToVideo();
+      }
+      audio.audioSpanBytes.store(static_cast<int64_t>(left), kRelease);
+      restartDecoder();
+      audio.seeks.fetch_add(1, kAcqRel);
     }
-    audio.audioSpanBytes.store(static_cast<int64_t>(left), kRelease);
-    restartDecoder();
     resetDevice();
   }
 }

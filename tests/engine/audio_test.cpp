@@ -349,6 +349,24 @@ TEST_F(Audio, SeekWithSoundRestartsTheDecoderAndWastesNoSound) {
   EXPECT_LT(testreader::calls().audioDelivered, 6 * kSecondOfPcm);
 }
 
+// Input the decoder left unused before a seek is of the old position: after
+// the seek the decoder is handed the new position's bytes, not that input
+// with the new bytes behind it.
+TEST_F(Audio, InputLeftBeforeASeekIsNotHandedToTheDecoderAfterIt) {
+  useNullAudio(false);
+  const testreader::Config c = withSound(fakedecoder::kTag);
+  openItem(c);
+  ASSERT_TRUE(pumpUntil([] { return fakevideo::presentedCount() > 2; }));
+  // The next input call waits for the seek to begin, and then keeps input.
+  fakedecoder::keepInputAtTheNextSeek();
+  ASSERT_TRUE(pumpUntil([] { return fakedecoder::counters().keepWaiting.load(); }));
+  engine::seekTo(50, false, false);
+  const int64_t at = c.audioBytes - audio.audioSpanBytes.load();
+  ASSERT_TRUE(pumpUntil([] { return fakedecoder::counters().firstByteAfterSeek.load() >= 0; }));
+  EXPECT_EQ(fakedecoder::counters().firstByteAfterSeek.load(), testreader::audioByte(at));
+  EXPECT_EQ(playback.stopRequested.load(), 0);
+}
+
 // While paused the queue fills with blocks of the old position; the seek
 // hands them back from the device, and their positions must not move the
 // clock of the new position: the paused loop stays on the target frame.

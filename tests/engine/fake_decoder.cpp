@@ -3,8 +3,10 @@
 #include <cstring>
 #include <mutex>
 
+#include "engine/state.h"
 #include "platform/library.h"
 #include "platform/registry.h"
+#include "platform/threads.h"
 
 namespace fakedecoder {
 namespace {
@@ -45,7 +47,16 @@ int32_t GetHeaderInfo(const uint8_t*, int32_t length, int32_t* rate, int32_t* ch
 }
 int32_t DecompressAudio(const uint8_t* input, int32_t length, uint8_t* output, int32_t capacity,
                         int32_t* produced, int32_t* position) {
+  Counters& c = counters();
+  bool keep = false;
+  if (input && c.keepArmed.exchange(false)) {
+    c.keepWaiting = true;
+    while (!engine::audio.seekInProgress.load() && !engine::playback.stopRequested.load()) plat::Sleep(1);
+    c.keepWaiting = false;
+    keep = true;
+  }
   std::lock_guard<std::mutex> hold(lock);
+  if (input && length > 0 && c.seekEnds.load() > 0 && c.firstByteAfterSeek.load() < 0) c.firstByteAfterSeek = input[0];
   *produced = 0;
   if (input) {
     consumed += length;
@@ -54,7 +65,7 @@ int32_t DecompressAudio(const uint8_t* input, int32_t length, uint8_t* output, i
     *produced = n;
   }
   *position = consumed;
-  return 0x8000;
+  return keep && length > 1000 ? 1000 : 0x8000;
 }
 
 void setValue(const char16_t* key, const char16_t* name, const char16_t* value, size_t bytes) {
@@ -73,9 +84,13 @@ Counters& counters() {
   return c;
 }
 
+void keepInputAtTheNextSeek() { counters().keepArmed = true; }
+
 void install() {
   Counters& c = counters();
   c.inits = c.exits = c.seekStarts = c.seekEnds = c.headerCalls = c.lastHeaderLength = 0;
+  c.keepArmed = c.keepWaiting = false;
+  c.firstByteAfterSeek = -1;
   c.streamRate = 48000;
   c.bitrate = 128000;
   plat::registerInProcessLibrary(

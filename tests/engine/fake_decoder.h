@@ -23,8 +23,17 @@ struct Counters {
   std::atomic<int32_t> lastHeaderLength{0};
   std::atomic<int32_t> streamRate{48000};
   std::atomic<int32_t> bitrate{128000};
+  // Set by keepInputAtTheNextSeek: the next input call waits until a seek
+  // has begun (waiting is set meanwhile), then says it kept the last 1000
+  // bytes of its input for the next call.
+  std::atomic<bool> keepArmed{false};
+  std::atomic<bool> keepWaiting{false};
+  // The first input byte handed over after the first SeekEnd (-1: none yet).
+  std::atomic<int32_t> firstByteAfterSeek{-1};
 };
 Counters& counters();
+
+void keepInputAtTheNextSeek();
 
 // Registers both libraries and their registry values; resets the counters.
 void install();
