@@ -2,10 +2,10 @@
 // 110 000 audio chunks, about 200 000 index entries. The built-in reader's
 // Open (header walk and index build, through the plain input layer from
 // disk) is timed beside libavformat opening the same file in the same process
-// (avformat_open_input, which reads the header and the whole index), one open
-// of each in alternating rounds; the last line is the median of the rounds'
-// speed ratios (libavformat's time over ours) with its spread, and an
-// argument sets the number of rounds (default 61).
+// (avformat_open_input, which reads the header and the whole index), batches
+// of opens (about 20 ms) of each in alternating rounds; the last line is the
+// median of the rounds' speed ratios (libavformat's time over ours) with its
+// spread, and an argument sets the number of rounds (default 61).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -75,15 +75,26 @@ int main(int argc, char** argv) {
 
   int rounds = 61;
   if (argc > 1) rounds = std::max(1, std::atoi(argv[1]));
-  const lvx::bench::Comparison c = lvx::bench::compare(
-      [] { return openOnce() ? 1.0 : -1.0; },
-      [] {
-        AVFormatContext* fmt = nullptr;
-        if (avformat_open_input(&fmt, filePath.c_str(), nullptr, nullptr) < 0) return -1.0;
-        avformat_close_input(&fmt);
-        return 1.0;
-      },
-      rounds);
+  // A sample of each side is a batch of opens of about 20 ms: one open is
+  // short enough for the machine's moments to decide it.
+  auto peerOnce = [] {
+    AVFormatContext* fmt = nullptr;
+    if (avformat_open_input(&fmt, filePath.c_str(), nullptr, nullptr) < 0) return false;
+    avformat_close_input(&fmt);
+    return true;
+  };
+  constexpr double kBatchSeconds = 0.02;
+  const int oursOpens = lvx::bench::repetitionsFor([] { openOnce(); }, kBatchSeconds);
+  const int peerOpens = lvx::bench::repetitionsFor([&] { peerOnce(); }, kBatchSeconds);
+  auto batchOf = [](int opens, auto once) {
+    return [opens, once] {
+      for (int i = 0; i < opens; ++i)
+        if (!once()) return -1.0;
+      return static_cast<double>(opens);
+    };
+  };
+  const lvx::bench::Comparison c =
+      lvx::bench::compare(batchOf(oursOpens, openOnce), batchOf(peerOpens, peerOnce), rounds);
   if (std::getenv("LVX_BENCH_KEEP") == nullptr) std::filesystem::remove_all(folder);
   if (!c.ok) {
     std::fprintf(stderr, "avi_open: the reader's open or libavformat's failed\n");
