@@ -264,6 +264,7 @@ TEST_F(EndOfItem, AFailedReadOfTheLastFrameEndsTheItemAndThePlaylistGoesOn) {
     c.frameCount = e.frameCount;
     c.framesInData = 12;
     c.audioBytes = e.withSound ? 44100 * 4 / 2 : 0;
+    c.soundEndsAtFrame = 12;  // the sound, which plays at once, ends after the picture's last read
     c.selfPaced = e.withSound ? 0 : 1;  // silent: every frame is shown, none late
     ui().take();
     fakevideo::reset();

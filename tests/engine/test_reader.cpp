@@ -60,12 +60,20 @@ int32_t Open(const char16_t*, int32_t, int32_t, MediaInfo** info) {
 }
 
 int32_t ReadAudio(uint8_t* buffer, int32_t count) {
-  std::lock_guard<std::mutex> hold(lock);
-  int64_t left = media.audioBytes - audioPosition;
-  int32_t n = static_cast<int32_t>(std::clamp<int64_t>(left, 0, count));
-  for (int32_t i = 0; i < n; ++i) buffer[i] = audioByte(audioPosition + i);
-  audioPosition += n;
-  record.audioDelivered += n;
+  int32_t n = 0, soundEndsAtFrame = -1;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    int64_t left = media.audioBytes - audioPosition;
+    n = static_cast<int32_t>(std::clamp<int64_t>(left, 0, count));
+    for (int32_t i = 0; i < n; ++i) buffer[i] = audioByte(audioPosition + i);
+    audioPosition += n;
+    record.audioDelivered += n;
+    soundEndsAtFrame = config.soundEndsAtFrame;
+  }
+  // The end of the sound ends the item: held back, it comes after the
+  // picture, however slow the picture is.
+  if (n == 0 && soundEndsAtFrame >= 0)
+    while (loadFrame() < soundEndsAtFrame && !engine::playback.stopRequested.load()) plat::Sleep(1);
   return n;
 }
 

@@ -32,6 +32,7 @@ struct Config {
   std::set<int32_t> bigFrames;          // frames longer than keyFrameSizeLimit
   std::set<int32_t> undeliverable;      // ReadVideoFrame answers 0 for these
   int32_t framesInData = -1;            // from this frame on reads fail (-1): the data ended
+  int32_t soundEndsAtFrame = -1;        // the sound's end waits until the picture read up to here
   std::vector<std::u16string> chapters; // names; chapter k starts at chapterFrames[k]
   std::vector<int32_t> chapterFrames;
   bool seekWhilePlaying = false;
